@@ -3,6 +3,8 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 namespace ptcdrop {
 
 AlertBridge::AlertBridge(AlertSink& presenter, QObject* parent)
@@ -16,24 +18,26 @@ void AlertBridge::alert(const Alert& alert)
     if (m_released)
         return;
     const quint64 ticket = ++m_posted;
+    m_pending = alert;
     lock.unlock();
     // Queued even when called on the GUI thread: the presenter always runs from the GUI
     // thread's own event loop, never inside the worker's call.
-    QMetaObject::invokeMethod(
-        this, [this, alert, ticket] { present(alert, ticket); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "presentPending", Qt::QueuedConnection);
     lock.lock();
     m_dismissed.wait(lock, [&] { return m_released || m_answered >= ticket; });
 }
 
-void AlertBridge::present(const Alert& alert, quint64 ticket)
+void AlertBridge::presentPending()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_released)
-            return; // the batch was stopped while this alert was on its way
-    }
+    std::unique_lock lock(m_mutex);
+    // Nothing when the batch was stopped while this alert was on its way.
+    if (m_released || !m_pending)
+        return;
+    const Alert alert = *std::exchange(m_pending, std::nullopt);
+    const quint64 ticket = m_posted;
+    lock.unlock();
     m_presenter->alert(alert);
-    const std::lock_guard lock(m_mutex);
+    lock.lock();
     m_answered = std::max(m_answered, ticket);
     m_dismissed.notify_all();
 }
@@ -49,6 +53,7 @@ void AlertBridge::rearm()
 {
     const std::lock_guard lock(m_mutex);
     m_released = false;
+    m_pending.reset();
     m_answered = m_posted;
 }
 
