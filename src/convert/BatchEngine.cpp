@@ -102,8 +102,10 @@ private:
         return m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed);
     }
     PreparedFile prepare(qsizetype index, PieceWork& work);
-    void commit(PreparedFile& file);
+    void commit(qsizetype index, PreparedFile& file);
     void commitOutputs(PreparedFile& file);
+    // Output names committed for the file in hand, for its outcome.
+    QStringList m_fileOutputs;
     void alert(const Alert& alert);
     void report(BatchProgress::Step step, qsizetype index, qint64 done = 0, qint64 total = 0,
                 qint64 pieces = 0);
@@ -345,7 +347,7 @@ BatchSummary Batch::run()
             m_summary.cancelled = true;
             break; // its temporaries go with it
         }
-        commit(*prepared);
+        commit(index, *prepared);
         prepared.reset();
         const std::lock_guard lock(m_mutex);
         m_committed = index + 1;
@@ -369,11 +371,20 @@ BatchSummary Batch::run()
     return m_summary;
 }
 
-void Batch::commit(PreparedFile& file)
+void Batch::commit(qsizetype index, PreparedFile& file)
 {
+    m_fileOutputs.clear();
     commitOutputs(file);
     if (file.afterCommit)
         alert(*file.afterCommit);
+    const QString& source = m_files[index].path;
+    const QString folder = paths::removeLastComponent(source);
+    FileOutcome outcome{index, source, {}};
+    for (const QString& name : std::as_const(m_fileOutputs))
+        outcome.outputs.append(paths::join(folder, name));
+    m_summary.outputs.append(outcome.outputs);
+    if (m_settings.fileDone && *m_settings.fileDone)
+        (*m_settings.fileDone)(outcome);
 }
 
 void Batch::commitOutputs(PreparedFile& file)
@@ -391,6 +402,7 @@ void Batch::commitOutputs(PreparedFile& file)
         if (linked != fs::LinkResult::Taken) {
             if (linked == fs::LinkResult::Linked) {
                 noteCommitted(file.folder, name);
+                m_fileOutputs.append(output.fileName);
                 ++m_summary.outputsWritten;
                 ++m_summary.filesConverted;
             } else {
@@ -476,6 +488,7 @@ void Batch::commitOutputs(PreparedFile& file)
     for (size_t i = 0; i < file.outputs.size(); ++i) {
         if (committed[i]) {
             noteCommitted(file.folder, QFile::encodeName(file.outputs[i].fileName));
+            m_fileOutputs.append(file.outputs[i].fileName);
             ++m_summary.outputsWritten;
         } else {
             failed.append(file.outputs[i].fileName);

@@ -24,6 +24,7 @@ struct BatchSettings
     const Conversion::Progress& progress;
     const std::atomic<bool>* cancel = nullptr;
     int jobs = 1;
+    const Conversion::FileDone* fileDone = nullptr;
 };
 
 // One file of a batch and what is known of it before the batch starts.

@@ -86,12 +86,12 @@ BatchSummary Conversion::run(const QStringList& files,
             file.size = known[i]->size;
         }
     }
-    return runBatch(batch, BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, m_jobs});
+    return runBatch(batch, BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, m_jobs, &m_fileDone});
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)
 {
-    return ptcdrop::joinSeries(pieces, JoinSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel});
+    return ptcdrop::joinSeries(pieces, JoinSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, &m_fileDone});
 }
 
 QString Conversion::checkPTC(const QString& path) const

@@ -43,6 +43,16 @@ struct BatchSummary
     qsizetype outputsWritten = 0;
     qsizetype alertsShown = 0; // the "Directory" refusal included
     bool cancelled = false;    // stopped by the cancel flag before its end
+    QStringList outputs;       // the paths of every output written, in batch order
+};
+
+// What became of one file of a batch, told once its commit is over, in batch order and on
+// the batch's own thread; its alerts, if any, have been raised before.
+struct FileOutcome
+{
+    qsizetype index = 0; // of the file in the batch
+    QString source;      // its path as the batch was given it
+    QStringList outputs; // the paths of the outputs written for it, in order
 };
 
 // The conversion both front ends drive. It holds no state between batches; every outcome
@@ -55,10 +65,13 @@ public:
     // May be called often and from any thread of the conversion: it must be cheap and
     // thread-safe. FileStarted and Finished come in order from the batch's own thread.
     using Progress = std::function<void(const BatchProgress&)>;
+    // Called once for every file the batch reached and did not give up on a cancel.
+    using FileDone = std::function<void(const FileOutcome&)>;
 
     Conversion(AlertSink& alerts, GzipSwitch gzipSwitch);
 
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    void setFileDone(FileDone fileDone) { m_fileDone = std::move(fileDone); }
     // Checked between files and between chunks of a file. Once it is set, the file in hand
     // is given up whole (none of its outputs is written), no alert is raised for it, the
     // files after it are not touched, and the batch returns marked cancelled. Not owned.
@@ -100,6 +113,7 @@ private:
     AlertSink& m_alerts;
     GzipSwitch m_gzipSwitch;
     Progress m_progress;
+    FileDone m_fileDone;
     const std::atomic<bool>* m_cancel = nullptr;
     int m_jobs = 1;
 };

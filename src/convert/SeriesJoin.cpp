@@ -168,6 +168,7 @@ private:
     // Files named by the call, every piece read and every output written: never replaced.
     QSet<fs::FileIdentity> m_protected;
     QSet<QString> m_seriesDone;
+    QString m_joined; // the path of the output the last join wrote
 };
 
 BatchSummary Joiner::run()
@@ -183,10 +184,15 @@ BatchSummary Joiner::run()
             m_summary.cancelled = true;
             break;
         }
+        FileOutcome done{index, m_pieces[index], {}};
         if (outcome == Outcome::Joined) {
             ++m_summary.filesConverted;
             ++m_summary.outputsWritten;
+            done.outputs.append(m_joined);
+            m_summary.outputs.append(m_joined);
         }
+        if (m_settings.fileDone && *m_settings.fileDone)
+            (*m_settings.fileDone)(done);
     }
     report(BatchProgress::Step::Finished, m_pieces.size());
     return m_summary;
@@ -309,6 +315,7 @@ Joiner::Outcome Joiner::join(qsizetype index)
         if (fs::commit(*temporary, *folder, nativeOutput, target) != fs::CommitResult::Committed)
             return fail(alertOf(keys::kSave, outputName));
     }
+    m_joined = paths::join(paths::removeLastComponent(path), outputName);
     m_protected.unite(seriesFiles);
     if (const std::optional<fs::FileIdentity> written = fs::identityAt(*folder, nativeOutput))
         m_protected.insert(*written);

@@ -19,6 +19,7 @@ struct JoinSettings
     const Conversion::GzipSwitch& gzipSwitch;
     const Conversion::Progress& progress;
     const std::atomic<bool>* cancel = nullptr;
+    const Conversion::FileDone* fileDone = nullptr;
 };
 
 // The series the piece at `path` belongs to and its index there, as a join takes it: no

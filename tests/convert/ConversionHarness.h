@@ -23,6 +23,13 @@ public:
                                .arg(progress.fileIndex)
                                .arg(progress.fileCount));
         });
+        conversion.setFileDone([this](const ptcdrop::FileOutcome& outcome) {
+            QString line = QString::number(outcome.index);
+            for (const QString& output : outcome.outputs)
+                line += u' ' + output.section(u'/', -1);
+            outcomes.append(line);
+            outputs.append(outcome.outputs);
+        });
     }
     ConversionHarness(const ConversionHarness&) = delete;
     ConversionHarness& operator=(const ConversionHarness&) = delete;
@@ -49,5 +56,8 @@ public:
     int switchReads = 0;
     QStringList alerts;
     QStringList log;
+    // Each file's outcome as "index OUTPUT...", and every output path told, in order.
+    QStringList outcomes;
+    QStringList outputs;
     ptcdrop::Conversion conversion;
 };

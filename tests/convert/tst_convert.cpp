@@ -1185,7 +1185,7 @@ void TestConvert::eventsOverABatch()
     // a.txt packs compressed, box.ptc unpacks uncompressed, zeros.ptc and NOTES.ptc see it on.
     harness.queuedSwitch = {true, false};
     harness.gzip = true;
-    harness.conversion.writeToFiles(paths);
+    const BatchSummary summary = harness.conversion.writeToFiles(paths);
 
     // clang-format off
     QCOMPARE(harness.log, (QStringList{
@@ -1199,6 +1199,11 @@ void TestConvert::eventsOverABatch()
         "progress 7/7"}));
     // clang-format on
     QCOMPARE(harness.switchReads, 4);
+    // Every file reached is told of once, in order, with what was written for it.
+    QCOMPARE(harness.outcomes, (QStringList{"0 A.ptc", "1 BOX.dat", "2 PROG.txt", "3", "4", "5",
+                                            "6"}));
+    QCOMPARE(summary.outputs, (QStringList{dir.filePath("A.ptc"), dir.filePath("BOX.dat"),
+                                           dir.filePath("PROG.txt")}));
     QCOMPARE(readFile(dir.filePath("A.ptc")), convertDataToPTC(*gzippedData(text), "A"));
     QCOMPARE(readFile(dir.filePath("BOX.dat")), grp.sliced(48));
     QVERIFY(!QFileInfo::exists(dir.filePath("BOX.txt")));

@@ -516,6 +516,7 @@ void TestJoin::progressAndCancel()
     QVERIFY(!joined.cancelled);
     QCOMPARE(joined.filesConverted, 1);
     QCOMPARE(joined.outputsWritten, 1);
+    QCOMPARE(joined.outputs, QStringList{dir.filePath(QStringLiteral("DATA.dat"))});
     QCOMPARE(mostPieces, qint64(pieces.size()));
     QCOMPARE(steps, (QStringList{QStringLiteral("0/2 DATA_0.ptc"), QStringLiteral("1/2 DATA_5.ptc"),
                                  QStringLiteral("2/2 ")}));
