@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(headFields.tag == fields.tag && headFields.signature == fields.signature);
 
     const bool container = fields.signature == ptc::kSignature;
-    const QString tag = resourceTag(QStringLiteral("/in/drop.ptc"), bytes);
+    const QString tag = containerTag(QStringLiteral("/in/drop.ptc"), bytes).value_or(QString());
     FUZZ_CHECK(tag == (container ? QString::fromLatin1(fields.tag) : QString()));
-    FUZZ_CHECK(resourceTag(QStringLiteral("/in/DROP.PtC"), bytes) == tag);
-    FUZZ_CHECK(resourceTag(QStringLiteral("/in/drop.bin"), bytes).isEmpty());
-    FUZZ_CHECK(resourceTag(QStringLiteral("/in/drop.ptc"), bytes.left(ptc::kHeaderSize)) == tag);
+    FUZZ_CHECK(containerTag(QStringLiteral("/in/DROP.PtC"), bytes).value_or(QString()) == tag);
+    FUZZ_CHECK(containerTag(QStringLiteral("/in/drop.bin"), bytes).value_or(QString()).isEmpty());
+    FUZZ_CHECK(containerTag(QStringLiteral("/in/drop.ptc"), bytes.left(ptc::kHeaderSize)).value_or(QString()) == tag);
 
     const quint64 length = ptc::payloadLength(fields.dataSize);
     FUZZ_CHECK(length <= 0xFFFF);

@@ -2,13 +2,13 @@
 // The window program: reads its own arguments first, then starts Qt and the delegate.
 #include "Application.h"
 
+#include "FileSystem.h"
 #include "QvAppDelegate.h"
 #include "WindowArguments.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -47,9 +47,9 @@ int runWindowApplication(int argc, char* argv[], const std::function<void(QvAppD
         break;
     }
 
-    // A write beyond the file size limit must fail with EFBIG, which the conversion reports
-    // ("Save") and cleans up after, rather than kill the window in the middle of a batch.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // The same process set-up as the command line's: an interrupt in the middle of a large
+    // file leaves no temporary behind.
+    fs::setUpProcess();
     // Qt sees the program name and the window options it was given, nothing else.
     QList<QByteArray> qtArguments{QByteArray(argc > 0 ? argv[0] : "ptcdrop")};
     for (const QByteArray& argument : parsed.toolkitArguments)

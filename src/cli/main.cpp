@@ -4,7 +4,7 @@
 #include "ConsoleAlert.h"
 #include "Conversion.h"
 #include "DroppedNames.h"
-#include "FileReport.h"
+#include "FileInspection.h"
 #include "FileSystem.h"
 #include "Messages.h"
 #include "PathBytes.h"
@@ -17,7 +17,6 @@
 #include <QTranslator>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -69,9 +68,8 @@ int inspect(const QList<QByteArray>& arguments, const QList<std::optional<QStrin
 
 int main(int argc, char* argv[])
 {
-    // A write beyond the file size limit must fail with EFBIG, which the conversion reports
-    // ("Save") and cleans up after, rather than kill the process in the middle of a batch.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // An interrupted batch leaves no temporary behind, and ends with the signal's status.
+    ptcdrop::fs::setUpProcess();
 
     const QCommandLineOption gzipOption(
         QStringLiteral("gzip"),
@@ -193,9 +191,6 @@ int main(int argc, char* argv[])
     const bool gzip = command.isSet(gzipOption.names().first());
     ptcdrop::Conversion conversion(alerts, [gzip] { return gzip; });
     conversion.setJobs(jobs);
-    // An interrupted batch leaves no temporary behind, and ends with the signal's status.
-    ptcdrop::fs::installInterruptCleanup();
-    ptcdrop::fs::raiseDescriptorLimit();
     if (joining)
         ptcdrop::joinDroppedNames(conversion, alerts, command.operands);
     else

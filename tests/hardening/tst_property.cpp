@@ -294,7 +294,7 @@ void PropertyTest::checkBatch(int index)
         for (const Source& source : sources) {
             if (!source.path.startsWith(folder + u'/'))
                 continue;
-            const QString tag = resourceTag(source.path, source.bytes);
+            const QString tag = containerTag(source.path, source.bytes).value_or(QString());
             std::optional<Extracted> output;
             if (tag == QLatin1StringView("GRP"))
                 output = extractGRP(source.bytes, gzip);
@@ -313,7 +313,7 @@ void PropertyTest::checkBatch(int index)
         return;
     for (const Source& source : sources) {
         const QString folder = source.path.section(u'/', 0, -2);
-        const QString tag = resourceTag(source.path, source.bytes);
+        const QString tag = containerTag(source.path, source.bytes).value_or(QString());
         QString expected;
         if (tag.isEmpty()) {
             const QByteArray packed =

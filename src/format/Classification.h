@@ -17,7 +17,5 @@ bool hasContainerExtension(const QString& path);
 // ends before it. No result for a plain file (no ".ptc" extension or no signature).
 std::optional<QString> containerTag(const QString& path, const QByteArray& head);
 
-// containerTag(), with a plain file's tag as the empty text.
-QString resourceTag(const QString& path, const QByteArray& head);
 
 } // namespace ptcdrop

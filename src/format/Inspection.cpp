@@ -1,33 +1,16 @@
 // SPDX-License-Identifier: MIT
-// File inspection: the classification and the field reads of the conversion, without writing.
-#include "FileReport.h"
+// What inspecting a file says of it, from the bytes the engine read.
+#include "Inspection.h"
 
-#include "Classification.h"
 #include "ContainerBuilder.h"
-#include "FileAccess.h"
-#include "PathBytes.h"
 #include "PtcFormat.h"
-#include "SeriesJoin.h"
 
-#include <QFileInfo>
 #include <QJsonValue>
 
 #include <algorithm>
 
 namespace ptcdrop {
 namespace {
-
-QString unreadableReason(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("no such file");
-    if (info.isDir())
-        return QStringLiteral("it is a folder");
-    if (!info.isFile())
-        return QStringLiteral("not a regular file");
-    return QStringLiteral("read error");
-}
 
 // A path may hold any character but "/" and NUL; control characters would break the lines.
 QString escapedPath(const QString& path)
@@ -53,12 +36,6 @@ QString hex(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex());
 }
 
-// The range the extraction takes: `length` bytes from `offset`, cut at the file's end.
-quint64 boundedLength(quint64 fileLength, quint64 offset, quint64 length)
-{
-    return offset >= fileLength ? 0 : std::min(length, fileLength - offset);
-}
-
 } // namespace
 
 bool Inspection::isFault() const
@@ -66,66 +43,30 @@ bool Inspection::isFault() const
     return kind == Kind::Unreadable || (kind == Kind::Container && !digestMatches);
 }
 
-Inspection inspectFile(const QString& path, const QString& shownPath)
+void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
+                       const QString& tag)
 {
-    Inspection result;
-    result.path = shownPath;
+    inspection.kind = Inspection::Kind::Container;
+    inspection.fileLength = fileLength;
 
-    // The conversion decides from the header alone; a plain file is not read further, so
-    // inspecting a large plain file costs no more than its first bytes.
-    const std::optional<QByteArray> head = readRegularFileHead(path, ptc::kHeaderSize);
-    if (!head) {
-        result.problem = unreadableReason(path);
-        return result;
-    }
-    const std::optional<QString> tag = containerTag(path, *head);
-    if (!tag) {
-        result.kind = Inspection::Kind::Plain;
-        if (!hasContainerExtension(path))
-            result.problem = QStringLiteral("the name does not end in .ptc");
-        else
-            result.problem =
-                QStringLiteral("no \"%1\" signature").arg(QLatin1StringView(ptc::kSignature));
-        result.fileLength = quint64(std::max<qint64>(QFileInfo(path).size(), head->size()));
-        return result;
-    }
+    const ptc::ContainerFields fields = ptc::readContainerFields(bytes);
+    inspection.signature = fields.signature;
+    inspection.tag = fields.tag;
+    inspection.name = fields.name;
+    inspection.dataSize = fields.dataSize;
+    inspection.fixedByte = fields.fixedByte;
 
-    const std::optional<QByteArray> bytes = readRegularFile(path);
-    if (!bytes) {
-        result.problem = unreadableReason(path);
-        return result;
-    }
-    result.kind = Inspection::Kind::Container;
-    result.fileLength = quint64(bytes->size());
+    if (tag == QLatin1StringView(ptc::kTagGRP))
+        inspection.payloadOffset = quint64(ptc::kHeaderSize);
+    else if (tag == QLatin1StringView(ptc::kTagPRG))
+        inspection.payloadOffset = quint64(ptc::kProgramTextOffset);
+    if (inspection.payloadOffset)
+        inspection.payloadLength =
+            ptc::payloadRange(*inspection.payloadOffset, fields.dataSize, fileLength).length;
 
-    const ptc::ContainerFields fields = ptc::readContainerFields(*bytes);
-    result.signature = fields.signature;
-    result.tag = fields.tag;
-    result.name = fields.name;
-    result.dataSize = fields.dataSize;
-    result.fixedByte = fields.fixedByte;
-
-    if (*tag == QLatin1StringView(ptc::kTagGRP)) {
-        result.payloadOffset = quint64(ptc::kHeaderSize);
-        result.series = seriesOfPiece(path);
-    } else if (*tag == QLatin1StringView(ptc::kTagPRG))
-        result.payloadOffset = quint64(ptc::kProgramTextOffset);
-    if (result.payloadOffset)
-        result.payloadLength = boundedLength(result.fileLength, *result.payloadOffset,
-                                             ptc::payloadLength(fields.dataSize));
-
-    result.storedDigest = bytes->mid(ptc::kDigestOffset, ptc::kDigestLength);
-    result.computedDigest = containerDigest(*bytes);
-    result.digestMatches = result.storedDigest == result.computedDigest;
-    return result;
-}
-
-Inspection inspectUnnamable(const QByteArray& nameBytes)
-{
-    Inspection result;
-    result.path = readableBytes(nameBytes);
-    result.problem = QStringLiteral("the name is not valid UTF-8");
-    return result;
+    inspection.storedDigest = bytes.mid(ptc::kDigestOffset, ptc::kDigestLength);
+    inspection.computedDigest = containerDigest(bytes);
+    inspection.digestMatches = inspection.storedDigest == inspection.computedDigest;
 }
 
 QString escapedBytes(const QByteArray& bytes)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Alert.h"
-#include "FileSystem.h"
+#include "BatchTypes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,60 +13,22 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace ptcdrop {
 
-using PathIdentity = fs::FileIdentity;
-
-// Where a batch stands, as handed to the progress callback.
-struct BatchProgress
-{
-    enum class Step
-    {
-        FileStarted, // the batch reached this file: sent in batch order, by the batch's thread
-        WithinFile,  // bytes or pieces of this file moved on: from any thread of the conversion
-        Finished,    // the batch is over (fileIndex == fileCount)
-    };
-    Step step = Step::FileStarted;
-    qsizetype fileIndex = 0; // 0-based index of the file in hand
-    qsizetype fileCount = 0;
-    QString fileName;         // its last path component
-    qint64 bytesDone = 0;     // of that file: bytes read so far
-    qint64 bytesTotal = 0;    // of that file: its size when opened, 0 when not known
-    qint64 piecesWritten = 0; // of that file: containers built so far
-};
-
-// What a batch did, for a front end's closing word on it.
-struct BatchSummary
-{
-    qsizetype filesConverted = 0; // files all of whose outputs were written
-    qsizetype outputsWritten = 0;
-    qsizetype alertsShown = 0; // the "Directory" refusal included
-    bool cancelled = false;    // stopped by the cancel flag before its end
-    QStringList outputs;       // the paths of every output written, in batch order
-};
-
-// What became of one file of a batch, told once its commit is over, in batch order and on
-// the batch's own thread; its alerts, if any, have been raised before.
-struct FileOutcome
-{
-    qsizetype index = 0; // of the file in the batch
-    QString source;      // its path as the batch was given it
-    QStringList outputs; // the paths of the outputs written for it, in order
-};
+namespace fs {
+struct PathInfo;
+}
 
 // The conversion both front ends drive. It holds no state between batches; every outcome
 // the user must know of goes to the alert sink, and a failed file never stops the batch.
 class Conversion
 {
 public:
-    // Read each time a file is handled, exactly when that file needs it.
-    using GzipSwitch = std::function<bool()>;
-    // May be called often and from any thread of the conversion: it must be cheap and
-    // thread-safe. FileStarted and Finished come in order from the batch's own thread.
-    using Progress = std::function<void(const BatchProgress&)>;
-    // Called once for every file the batch reached and did not give up on a cancel.
-    using FileDone = std::function<void(const FileOutcome&)>;
+    using GzipSwitch = ptcdrop::GzipSwitch;
+    using Progress = ptcdrop::Progress;
+    using FileDone = ptcdrop::FileDone;
 
     Conversion(AlertSink& alerts, GzipSwitch gzipSwitch);
 
@@ -95,10 +57,6 @@ public:
 
     // The resource tag: empty for a plain file, else the container's tag.
     QString checkPTC(const QString& path) const;
-    // The same, telling a plain file (no result) from a container whose tag is empty.
-    std::optional<QString> containerTagOf(const QString& path) const;
-    // The folder that receives every output of `path`.
-    static QString saveDirectory(const QString& path);
 
     // The three handlers: a plain file, a "GRP" and a "PRG" container. Each is a batch of
     // one file that skips the classification.

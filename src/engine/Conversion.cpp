@@ -2,9 +2,9 @@
 // The drop batch: the folder refusal, the batch's files and the three handlers, on the engine.
 #include "Conversion.h"
 
-#include "BatchEngine.h"
+#include "Batch.h"
 #include "Classification.h"
-#include "FileAccess.h"
+#include "FileSystem.h"
 #include "PathRules.h"
 #include "PtcFormat.h"
 #include "SeriesJoin.h"
@@ -91,24 +91,14 @@ BatchSummary Conversion::run(const QStringList& files,
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)
 {
-    return ptcdrop::joinSeries(pieces, JoinSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, &m_fileDone});
+    return ptcdrop::joinSeries(pieces, BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, 1, &m_fileDone});
 }
 
 QString Conversion::checkPTC(const QString& path) const
 {
-    return containerTagOf(path).value_or(QString());
-}
-
-std::optional<QString> Conversion::containerTagOf(const QString& path) const
-{
     // Only the header decides; a file that cannot be read has no signature.
-    const QByteArray head = readRegularFileHead(path, ptc::kHeaderSize).value_or(QByteArray());
-    return containerTag(path, head);
-}
-
-QString Conversion::saveDirectory(const QString& path)
-{
-    return paths::removeLastComponent(path);
+    const QByteArray head = fs::readRegularFile(path, ptc::kHeaderSize).value_or(QByteArray());
+    return containerTag(path, head).value_or(QString());
 }
 
 void Conversion::writePTCFormatToFile(const QString& path)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Alert.h"
-#include "Conversion.h"
+#include "BatchTypes.h"
 #include "FilePreparation.h"
 #include "FileSystem.h"
 
@@ -15,17 +15,6 @@
 #include <optional>
 
 namespace ptcdrop {
-
-// What the batch needs from its owner; the references outlive the run.
-struct BatchSettings
-{
-    AlertSink& alerts;
-    const Conversion::GzipSwitch& gzipSwitch;
-    const Conversion::Progress& progress;
-    const std::atomic<bool>* cancel = nullptr;
-    int jobs = 1;
-    const Conversion::FileDone* fileDone = nullptr;
-};
 
 // One file of a batch and what is known of it before the batch starts.
 struct BatchFile

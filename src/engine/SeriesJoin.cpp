@@ -20,9 +20,6 @@
 namespace ptcdrop {
 namespace {
 
-// A "GRP" payload ends at 48 + data size - 12; a 16-bit data size cannot promise more.
-constexpr qint64 kPieceReach = ptc::kHeaderSize + 0xFFFF - ptc::kDataSizeOverhead;
-
 Alert alertOf(const char* key, const QString& argument)
 {
     return Alert{QString::fromLatin1(key), argument};
@@ -37,7 +34,7 @@ bool allZero(QByteArrayView bytes)
 // it was at opening or cannot be read.
 std::optional<QByteArray> readPiece(const fs::Source& source)
 {
-    const qint64 want = std::min(source.size, kPieceReach);
+    const qint64 want = std::min(source.size, ptc::kContainerReach);
     QByteArray bytes(qsizetype(want), Qt::Uninitialized);
     qint64 got = 0;
     while (got < want) {
@@ -47,18 +44,6 @@ std::optional<QByteArray> readPiece(const fs::Source& source)
         got += step;
     }
     return bytes;
-}
-
-// The payload as the unpacking takes it: data size - 12 bytes from offset 48, cut at the
-// end of what was read.
-QByteArrayView payloadOf(const QByteArray& bytes)
-{
-    const quint64 length = ptc::payloadLength(ptc::readContainerFields(bytes).dataSize);
-    const qsizetype size = bytes.size();
-    if (size <= ptc::kHeaderSize)
-        return {};
-    return QByteArrayView(bytes).sliced(
-        ptc::kHeaderSize, qsizetype(std::min<quint64>(length, quint64(size - ptc::kHeaderSize))));
 }
 
 // One series as found in its folder. Pieces are named BASE_index.ext with the given
@@ -128,7 +113,7 @@ SeriesLayout findSeries(const fs::Handle& folder, const QString& fileName, const
 class Joiner
 {
 public:
-    Joiner(const QStringList& pieces, const JoinSettings& settings)
+    Joiner(const QStringList& pieces, const BatchSettings& settings)
         : m_pieces(pieces), m_settings(settings)
     {
         for (const QString& path : pieces) {
@@ -163,7 +148,7 @@ private:
                 qint64 pieces = 0) const;
 
     const QStringList& m_pieces;
-    const JoinSettings& m_settings;
+    const BatchSettings& m_settings;
     BatchSummary m_summary;
     // Files named by the call, every piece read and every output written: never replaced.
     QSet<fs::FileIdentity> m_protected;
@@ -259,12 +244,12 @@ Joiner::Outcome Joiner::join(qsizetype index)
         const std::optional<QByteArray> bytes = readPiece(*source);
         if (!bytes)
             return fail(alertOf(keys::kRead, pieceName));
-        if (resourceTag(pieceName, *bytes) != QLatin1StringView(ptc::kTagGRP))
+        if (containerTag(pieceName, *bytes).value_or(QString()) != QLatin1StringView(ptc::kTagGRP))
             return fail(alertOf(keys::kJoinKind, pieceName));
         seriesFiles.insert(source->identity);
         lastPiece = pieceName;
 
-        const QByteArrayView payload = payloadOf(*bytes);
+        const QByteArrayView payload = ptc::payloadOf(*bytes);
         if (!gzip) {
             if (!write(payload))
                 return fail(alertOf(keys::kSave, outputName));
@@ -345,7 +330,7 @@ std::optional<SeriesName> seriesOfPiece(const QString& path)
     return findSeries(*folder, fileName, *given).name;
 }
 
-BatchSummary joinSeries(const QStringList& pieces, const JoinSettings& settings)
+BatchSummary joinSeries(const QStringList& pieces, const BatchSettings& settings)
 {
     Joiner joiner(pieces, settings);
     return joiner.run();

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Name bytes to text and back. A name is taken only when it survives the way back that every
-// file call makes (QFile::encodeName), so that no spelling can lead to another file.
+// file call makes (to the local 8-bit encoding, as QFile::encodeName does), so that no spelling can lead to another file.
 #include "PathBytes.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace ptcdrop {
@@ -50,7 +49,7 @@ std::optional<QString> pathFromBytes(QByteArrayView bytes)
     // A leading byte order mark is part of the name; the default decoder would drop it.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString path = decoder(bytes);
-    if (decoder.hasError() || QFile::encodeName(path) != bytes)
+    if (decoder.hasError() || path.toLocal8Bit() != bytes)
         return std::nullopt;
     return path;
 }

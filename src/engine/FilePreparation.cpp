@@ -23,10 +23,6 @@ namespace {
 // Plain files are read in slices of this size: large enough that system calls cost little,
 // small enough that memory stays bounded whatever the file's size.
 constexpr qint64 kChunk = qint64(1) << 20;
-// Extraction never looks beyond the program text's end: offset 60 plus the largest payload
-// length a 16-bit data size field can promise.
-constexpr qint64 kContainerReach = ptc::kProgramTextOffset + 0xFFFF;
-
 Alert alertOf(const char* key, const QString& argument)
 {
     return Alert{QString::fromLatin1(key), argument};
@@ -291,7 +287,7 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     // A container is needed only as far as extraction can reach; a plain file goes on.
     const bool maybeContainer =
         handling == Handling::Classify ? hasContainerExtension(path) : handling != Handling::Pack;
-    QByteArray head = reader.read(maybeContainer ? kContainerReach : kChunk);
+    QByteArray head = reader.read(maybeContainer ? ptc::kContainerReach : kChunk);
     if (reader.failed())
         return failed(std::move(file), work, alertOf(keys::kRead, fileName));
 

@@ -56,8 +56,14 @@ struct PathInfo
     bool isDirectory = false;
     FileIdentity identity;
     qint64 size = 0;
+    bool isRegularFile = false;
 };
 std::optional<PathInfo> pathInfo(const QString& path);
+
+// The content of a regular file, whole or its first `limit` bytes, for classification and
+// inspection. No result when the path is missing, is not a regular file (a folder, FIFO,
+// socket or device: opened without blocking and refused), or cannot be read that far.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit = -1);
 
 // An open folder, the one every output of a source goes to.
 std::optional<Handle> openFolder(const QString& path);
@@ -165,8 +171,8 @@ LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArr
 // Removes the temporary without a trace.
 void discard(Temporary& temporary);
 
-// Holds back INT, TERM and HUP on this thread for its lifetime, so that the outputs of one
-// file are committed all together or not at all.
+// Holds back INT, TERM and HUP for its lifetime, on this thread and for the handler on any
+// other, so that the outputs of one file are committed all together or not at all.
 class InterruptHold
 {
 public:
@@ -180,15 +186,15 @@ private:
     unsigned char m_saved[128] = {};
 };
 
-// For a process that converts: on INT, TERM or HUP, named temporaries are removed before
-// the process ends with that signal's usual status. Worker threads call
-// blockInterrupts() so that the signal is taken where commits can hold it back.
-void installInterruptCleanup();
+// What every process that converts does first, the window as the command line: on INT,
+// TERM or HUP, named temporaries are removed (after any commit under way) before the
+// process ends with that signal's usual status; writes beyond the file size limit fail
+// instead of killing it; and it may open as many descriptors as its hard limit allows (at
+// most 2^20): the more outputs of a large file can stay unnamed, the fewer a kill -9 could
+// leave behind.
+void setUpProcess();
+// Worker threads call it so that interrupts are taken where commits can hold them back.
 void blockInterrupts();
-
-// Lets the process open as many descriptors as its hard limit allows (at most 2^20): the
-// more outputs of a large file can stay unnamed, the fewer a kill -9 could leave behind.
-void raiseDescriptorLimit();
 
 // How many descriptors this process may still open, roughly; decides how many unnamed
 // temporaries one file may hold open.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Alert.h"
-#include "Conversion.h"
+#include "BatchTypes.h"
 #include "SeriesName.h"
 
 #include <QStringList>
@@ -11,16 +11,6 @@
 #include <atomic>
 
 namespace ptcdrop {
-
-// What a join needs from its owner; the references outlive the call.
-struct JoinSettings
-{
-    AlertSink& alerts;
-    const Conversion::GzipSwitch& gzipSwitch;
-    const Conversion::Progress& progress;
-    const std::atomic<bool>* cancel = nullptr;
-    const Conversion::FileDone* fileDone = nullptr;
-};
 
 // The series the piece at `path` belongs to and its index there, as a join takes it: no
 // index for a series of one (a name without "_N", or a piece that is alone in its folder
@@ -36,6 +26,6 @@ std::optional<SeriesName> seriesOfPiece(const QString& path);
 // series, a file named in `pieces` or an earlier output of the call; on any fault an
 // alert names the piece at fault and nothing is written. Progress reports one step per
 // entry of `pieces` (pieces joined so far in piecesWritten), as a batch does per file.
-BatchSummary joinSeries(const QStringList& pieces, const JoinSettings& settings);
+BatchSummary joinSeries(const QStringList& pieces, const BatchSettings& settings);
 
 } // namespace ptcdrop

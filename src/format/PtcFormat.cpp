@@ -39,4 +39,21 @@ quint64 payloadLength(quint32 dataSize)
     return dataSize > kDataSizeOverhead ? dataSize - kDataSizeOverhead : 0;
 }
 
+ByteRange payloadRange(quint64 offset, quint32 dataSize, quint64 fileLength)
+{
+    if (offset >= fileLength)
+        return ByteRange{offset, 0};
+    // Bounded by the file's end before adding, so that no length can wrap the sum around.
+    return ByteRange{offset, std::min(payloadLength(dataSize), fileLength - offset)};
+}
+
+QByteArrayView payloadOf(const QByteArray& bytes, quint64 offset)
+{
+    const ByteRange range =
+        payloadRange(offset, readContainerFields(bytes).dataSize, quint64(bytes.size()));
+    if (range.length == 0)
+        return {};
+    return QByteArrayView(bytes).sliced(qsizetype(range.offset), qsizetype(range.length));
+}
+
 } // namespace ptcdrop::ptc

@@ -10,19 +10,6 @@
 #include <algorithm>
 
 namespace ptcdrop {
-namespace {
-
-// Up to `length` bytes from `offset`, cut at the end of `bytes`.
-QByteArray boundedRange(const QByteArray& bytes, quint64 offset, quint64 length)
-{
-    const quint64 size = quint64(bytes.size());
-    if (offset >= size)
-        return QByteArray();
-    return bytes.sliced(qsizetype(offset), qsizetype(std::min(length, size - offset)));
-}
-
-} // namespace
-
 QByteArray gzipData(const QByteArray& container, quint64 length)
 {
     const qint64 size = container.size();
@@ -44,16 +31,16 @@ Extracted extractGRP(const QByteArray& container, bool gzip)
     const ptc::ContainerFields fields = ptc::readContainerFields(container);
     const QString name = fileNameFromNameField(fields.name);
     const quint64 length = ptc::payloadLength(fields.dataSize);
+    const QByteArray payload = ptc::payloadOf(container).toByteArray();
     if (!gzip)
-        return {name + QLatin1StringView(ptc::kDataSuffix),
-                boundedRange(container, ptc::kHeaderSize, length)};
+        return {name + QLatin1StringView(ptc::kDataSuffix), payload};
 
     std::optional<Gunzipped> decoded = gunzippedMembers(gzipData(container, length));
     // Keeping only two bytes of the zero run cuts off the end of a stream whose length
     // field ends in three zero bytes (every source of 1 to 255 bytes); the whole payload
     // area then still holds the complete stream.
     if (!decoded)
-        decoded = gunzippedMembers(boundedRange(container, ptc::kHeaderSize, length));
+        decoded = gunzippedMembers(payload);
     const QString fileName = name + QLatin1StringView(ptc::kTextSuffix);
     if (!decoded)
         return {fileName, std::nullopt};
@@ -64,7 +51,7 @@ Extracted extractPRG(const QByteArray& container)
 {
     const ptc::ContainerFields fields = ptc::readContainerFields(container);
     return {fileNameFromNameField(fields.name) + QLatin1StringView(ptc::kTextSuffix),
-            boundedRange(container, ptc::kProgramTextOffset, ptc::payloadLength(fields.dataSize))};
+            ptc::payloadOf(container, ptc::kProgramTextOffset).toByteArray()};
 }
 
 } // namespace ptcdrop

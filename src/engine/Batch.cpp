@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The batch's threads: a small pool that prepares, and the calling thread that commits.
-#include "BatchEngine.h"
+#include "Batch.h"
 
 #include "PathRules.h"
 #include "PtcFormat.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Inspecting files without converting them: what the conversion would see in each one.
+// What inspecting a file says of it: plain or container, its header fields, payload and
+// digest, as text for a terminal and as JSON for scripts. Pure: the reading is the engine's.
 #pragma once
 
 #include "SeriesName.h"
@@ -49,13 +50,11 @@ struct Inspection
     bool isFault() const;
 };
 
-// Reads `path` (absolute) and describes it; `shownPath` is how the user named it. Changes
-// nothing on disk.
-Inspection inspectFile(const QString& path, const QString& shownPath);
-
-// A file whose name (`nameBytes`, as given) is not text: unreadable, since no path would
-// reach it alone; its name shown with the bytes that are not text escaped.
-Inspection inspectUnnamable(const QByteArray& nameBytes);
+// A container's fields, payload range and digest, from its bytes as read (`bytes`, all of
+// the file or at least all that any reader takes of it) and the file's length; `tag` is
+// its resource tag as the classification gave it.
+void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
+                       const QString& tag);
 
 // Bytes outside printable ASCII, and the backslash and double quote, as \xNN / \\ / \".
 QString escapedBytes(const QByteArray& bytes);

@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,6 +57,9 @@ struct Registry
     // while the handler runs; the process ends as soon as the handler is done).
     std::atomic<bool> dying{false};
     std::atomic<int> creating{0};
+    // Threads inside an InterruptHold: a file's outputs going into place together. The
+    // handler, on whichever thread the signal lands, waits for them before it removes names.
+    std::atomic<int> holding{0};
     std::mutex mutex; // allocation only; the handler never takes it
     std::vector<qint32> freeSlots;
     qint32 nextSlot = 0;
@@ -142,8 +146,13 @@ void removeRegisteredNames()
 {
     Registry& list = registry();
     list.dying.store(true);
-    // Names other threads are making now are waited for (briefly: one open or link call).
+    // Names other threads are making now are waited for (briefly: one open or link call),
+    // and so are commits under way (a long series' renames: tens of milliseconds).
     for (int round = 0; round < 2000 && list.creating.load() > 0; ++round) {
+        const timespec pause{0, 100000};
+        ::nanosleep(&pause, nullptr);
+    }
+    for (int round = 0; round < 100000 && list.holding.load() > 0; ++round) {
         const timespec pause{0, 100000};
         ::nanosleep(&pause, nullptr);
     }
@@ -294,7 +303,8 @@ std::optional<PathInfo> pathInfo(const QString& path)
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return PathInfo{S_ISDIR(info.st_mode), identityFrom(info), qint64(info.st_size)};
+    return PathInfo{S_ISDIR(info.st_mode), identityFrom(info), qint64(info.st_size),
+                    S_ISREG(info.st_mode)};
 }
 
 std::optional<Handle> openFolder(const QString& path)
@@ -582,10 +592,22 @@ InterruptHold::InterruptHold()
     sigset_t saved;
     m_active = ::pthread_sigmask(SIG_BLOCK, &set, &saved) == 0;
     std::memcpy(m_saved, &saved, sizeof saved);
+    Registry& list = registry();
+    list.holding.fetch_add(1);
+    // An interrupt taken on another thread is already removing names: nothing more may go
+    // into place, and the process ends in a moment.
+    if (list.dying.load()) {
+        list.holding.fetch_sub(1);
+        for (;;) {
+            const timespec pause{1, 0};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
 }
 
 InterruptHold::~InterruptHold()
 {
+    registry().holding.fetch_sub(1);
     if (!m_active)
         return;
     sigset_t saved;
@@ -593,7 +615,7 @@ InterruptHold::~InterruptHold()
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
-void installInterruptCleanup()
+static void installInterruptCleanup()
 {
     registry(); // made now, not inside a handler
     struct sigaction action = {};
@@ -611,7 +633,7 @@ void blockInterrupts()
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void raiseDescriptorLimit()
+static void raiseDescriptorLimit()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
@@ -621,6 +643,15 @@ void raiseDescriptorLimit()
         limit.rlim_cur = wanted;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+void setUpProcess()
+{
+    // A write beyond the file size limit must fail with EFBIG, which the conversion reports
+    // ("Save") and cleans up after, rather than kill the process in the middle of a batch.
+    ::signal(SIGXFSZ, SIG_IGN);
+    installInterruptCleanup();
+    raiseDescriptorLimit();
 }
 
 qint64 descriptorBudget()
@@ -644,6 +675,50 @@ void reserveDescriptors(qint64 count)
     const int high = ::fcntl(root.get(), F_DUPFD_CLOEXEC, int(count - 1));
     if (high >= 0)
         ::close(high);
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit)
+{
+    // A file larger than the memory we can get is a file we cannot read: the batch goes on
+    // with a "Read" alert instead of the allocation failure ending the program.
+    try {
+        const QByteArray native = QFile::encodeName(path);
+        const Handle fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd.isOpen())
+            return std::nullopt;
+        struct stat info = {};
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            return std::nullopt;
+
+        QByteArray bytes;
+        const qint64 expected =
+            limit < 0 ? qint64(info.st_size) : std::min<qint64>(limit, info.st_size);
+        bytes.reserve(qsizetype(expected) + 1);
+        constexpr qsizetype kChunk = qsizetype(1) << 20;
+        for (;;) {
+            qsizetype want = kChunk;
+            if (limit >= 0)
+                want = std::min<qsizetype>(want, qsizetype(limit) - bytes.size());
+            if (want <= 0)
+                break;
+            const qsizetype before = bytes.size();
+            bytes.resize(before + want);
+            const ssize_t got = ::read(fd.get(), bytes.data() + before, size_t(want));
+            if (got < 0) {
+                if (errno == EINTR) {
+                    bytes.resize(before);
+                    continue;
+                }
+                return std::nullopt; // an I/O error is a failed read, never a shorter file
+            }
+            bytes.resize(before + got);
+            if (got == 0)
+                break;
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace ptcdrop::fs

@@ -82,4 +82,23 @@ bool hasSignature(const QByteArray& bytes);
 // The payload length the data size field promises (data size - 12), never negative.
 quint64 payloadLength(quint32 dataSize);
 
+// The data size field is 16 bits wide, so no container promises more than this.
+inline constexpr quint32 kLargestDataSize = 0xFFFF;
+// How far into a file any reader of a container reaches: a "PRG" text from offset 60 of the
+// largest length the field can promise. Nothing after it is ever read.
+inline constexpr qint64 kContainerReach = kProgramTextOffset + kLargestDataSize;
+
+// Part of a file, as readers take it.
+struct ByteRange
+{
+    quint64 offset = 0;
+    quint64 length = 0;
+};
+// What the unpacking takes from a container of `fileLength` bytes: the length the data size
+// field promises, from `offset` (48 for a "GRP" payload, 60 for a "PRG" text), cut at the
+// file's end; empty when the file ends before `offset`.
+ByteRange payloadRange(quint64 offset, quint32 dataSize, quint64 fileLength);
+// The same range of `bytes`, the container as read.
+QByteArrayView payloadOf(const QByteArray& bytes, quint64 offset = kHeaderSize);
+
 } // namespace ptcdrop::ptc

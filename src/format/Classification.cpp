@@ -21,9 +21,4 @@ std::optional<QString> containerTag(const QString& path, const QByteArray& head)
     return QString::fromLatin1(ptc::readContainerFields(head).tag);
 }
 
-QString resourceTag(const QString& path, const QByteArray& head)
-{
-    return containerTag(path, head).value_or(QString());
-}
-
 } // namespace ptcdrop

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// What a batch is told and tells: the callbacks it reads and calls, its progress, what
+// became of each file, and its summary. Shared by the drop batch and the join.
+#pragma once
+
+#include "Alert.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+namespace ptcdrop {
+
+// Where a batch stands, as handed to the progress callback.
+struct BatchProgress
+{
+    enum class Step
+    {
+        FileStarted, // the batch reached this file: sent in batch order, by the batch's thread
+        WithinFile,  // bytes or pieces of this file moved on: from any thread of the conversion
+        Finished,    // the batch is over (fileIndex == fileCount)
+    };
+    Step step = Step::FileStarted;
+    qsizetype fileIndex = 0; // 0-based index of the file in hand
+    qsizetype fileCount = 0;
+    QString fileName;         // its last path component
+    qint64 bytesDone = 0;     // of that file: bytes read so far
+    qint64 bytesTotal = 0;    // of that file: its size when opened, 0 when not known
+    qint64 piecesWritten = 0; // of that file: containers built so far
+};
+
+// What a batch did, for a front end's closing word on it.
+struct BatchSummary
+{
+    qsizetype filesConverted = 0; // files all of whose outputs were written
+    qsizetype outputsWritten = 0;
+    qsizetype alertsShown = 0; // the "Directory" refusal included
+    bool cancelled = false;    // stopped by the cancel flag before its end
+    QStringList outputs;       // the paths of every output written, in batch order
+};
+
+// What became of one file of a batch, told once its commit is over, in batch order and on
+// the batch's own thread; its alerts, if any, have been raised before.
+struct FileOutcome
+{
+    qsizetype index = 0; // of the file in the batch
+    QString source;      // its path as the batch was given it
+    QStringList outputs; // the paths of the outputs written for it, in order
+};
+
+// Read each time a file is handled, exactly when that file needs it.
+using GzipSwitch = std::function<bool()>;
+// May be called often and from any thread of the conversion: it must be cheap and
+// thread-safe. FileStarted and Finished come in order from the batch's own thread.
+using Progress = std::function<void(const BatchProgress&)>;
+// Called once for every file the batch reached and did not give up on a cancel.
+using FileDone = std::function<void(const FileOutcome&)>;
+
+// What a batch needs from its owner; the references outlive the run.
+struct BatchSettings
+{
+    AlertSink& alerts;
+    const GzipSwitch& gzipSwitch;
+    const Progress& progress;
+    const std::atomic<bool>* cancel = nullptr;
+    int jobs = 1;
+    const FileDone* fileDone = nullptr;
+};
+
+} // namespace ptcdrop
