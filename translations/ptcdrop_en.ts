@@ -31,6 +31,10 @@
         <source>Trailing</source>
         <translation>The payload of “%@” goes on after its compressed data with bytes that are not compressed data; the file was saved without them.</translation>
     </message>
+    <message id="Exists">
+        <source>Exists</source>
+        <translation>“%@” already exists and is kept; nothing was written for this file.</translation>
+    </message>
     <message id="JoinKind">
         <source>JoinKind</source>
         <translation>“%@” is not a GRP container, so its series cannot be joined; nothing was written.</translation>

@@ -42,13 +42,39 @@ struct BatchSummary
     QStringList outputs;       // the paths of every output written, in batch order
 };
 
+// One output of a file, as its commit left it.
+struct OutputRecord
+{
+    QString path;          // where it is (or, in a dry run, would be)
+    qint64 size = 0;       // its length in bytes
+    bool replaced = false; // it took the place of a file of that name
+};
+
 // What became of one file of a batch, told once its commit is over, in batch order and on
 // the batch's own thread; its alerts, if any, have been raised before.
 struct FileOutcome
 {
-    qsizetype index = 0; // of the file in the batch
-    QString source;      // its path as the batch was given it
-    QStringList outputs; // the paths of the outputs written for it, in order
+    enum class Action
+    {
+        None,        // nothing was written for it (its alert says why)
+        Packed,      // a plain file packed into containers
+        Unpacked,    // a "GRP" payload written out
+        ProgramText, // a "PRG" program text written out
+        Joined,      // a series joined into one file
+    };
+    qsizetype index = 0;         // of the file in the batch
+    QString source;              // its path as the batch was given it
+    QStringList outputs;         // the paths of the outputs written for it, in order
+    QList<OutputRecord> records; // the same outputs, with their sizes
+    Action action = Action::None;
+};
+
+// What a commit may do with the names it finds taken.
+enum class OutputPolicy
+{
+    Replace,      // an existing file is replaced (never one of the batch), as a drop does
+    KeepExisting, // a file any of whose outputs exists is skipped whole ("Exists")
+    DryRun,       // nothing is written: outcomes tell what a run would write
 };
 
 // Read each time a file is handled, exactly when that file needs it.
@@ -68,6 +94,8 @@ struct BatchSettings
     const std::atomic<bool>* cancel = nullptr;
     int jobs = 1;
     const FileDone* fileDone = nullptr;
+    OutputPolicy policy = OutputPolicy::Replace;
+    QString outputFolder; // every output goes here; empty: beside its source
 };
 
 } // namespace ptcdrop

@@ -86,12 +86,18 @@ BatchSummary Conversion::run(const QStringList& files,
             file.size = known[i]->size;
         }
     }
-    return runBatch(batch, BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, m_jobs, &m_fileDone});
+    return runBatch(batch, settings(m_jobs));
+}
+
+BatchSettings Conversion::settings(int jobs) const
+{
+    return BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, jobs, &m_fileDone,
+                         m_policy, m_outputFolder};
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)
 {
-    return ptcdrop::joinSeries(pieces, BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, 1, &m_fileDone});
+    return ptcdrop::joinSeries(pieces, settings(1));
 }
 
 QString Conversion::checkPTC(const QString& path) const

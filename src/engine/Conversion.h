@@ -34,6 +34,10 @@ public:
 
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     void setFileDone(FileDone fileDone) { m_fileDone = std::move(fileDone); }
+    // Replace (the default, as a drop), keep existing files, or write nothing at all.
+    void setOutputPolicy(OutputPolicy policy) { m_policy = policy; }
+    // Every output into this existing folder instead of beside its source; empty: beside.
+    void setOutputFolder(const QString& folder) { m_outputFolder = folder; }
     // Checked between files and between chunks of a file. Once it is set, the file in hand
     // is given up whole (none of its outputs is written), no alert is raised for it, the
     // files after it are not touched, and the batch returns marked cancelled. Not owned.
@@ -67,11 +71,14 @@ public:
 private:
     BatchSummary run(const QStringList& files, const QList<std::optional<fs::PathInfo>>& known);
     void handle(const QString& path, int handling);
+    BatchSettings settings(int jobs) const;
 
     AlertSink& m_alerts;
     GzipSwitch m_gzipSwitch;
     Progress m_progress;
     FileDone m_fileDone;
+    OutputPolicy m_policy = OutputPolicy::Replace;
+    QString m_outputFolder;
     const std::atomic<bool>* m_cancel = nullptr;
     int m_jobs = 1;
 };
