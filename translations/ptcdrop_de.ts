@@ -127,4 +127,151 @@ Freie Software unter der MIT-Lizenz.</translation>
         <translation>PTC-Teilstücke (*.ptc *.PTC)</translation>
     </message>
 </context>
+<context>
+    <name>cli</name>
+    <message id="cli.help.usage">
+        <source>Usage: ptcdrop-cli [OPTION...] [--] FILE...
+       ptcdrop-cli --join [OPTION...] [--] FILE...
+       ptcdrop-cli --inspect [--json] FILE...
+       ptcdrop-cli --help | --version</source>
+        <translation>Aufruf: ptcdrop-cli [OPTION...] [--] DATEI...
+        ptcdrop-cli --join [OPTION...] [--] DATEI...
+        ptcdrop-cli --inspect [--json] DATEI...
+        ptcdrop-cli --help | --version</translation>
+    </message>
+    <message id="cli.help.description">
+        <source>Packs plain files into PTC containers and unpacks PTC containers, beside each source, as one drop on the ptcdrop window would.
+With --inspect, describes each FILE instead and changes nothing: plain file or container, and for a container its header fields, the payload the unpacking would take and whether the digest matches.
+With --join, each FILE is one piece of a series NAME_0.ptc, NAME_1.ptc, ... (a container without an _N index is a series of one); the whole series in FILE's folder is joined once into NAME.dat beside it, the payloads one after another. A container does not record how long the original file was, so NAME.dat ends in the last piece's zero fill. With --join --gzip the joined payloads are one gzip stream, and NAME.txt gets exactly the file that was packed. A missing piece, a piece that is not a GRP container or a broken stream is reported by the piece's name, and nothing is written for that series.
+Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.</source>
+        <translation>Packt einfache Dateien in PTC-Container und entpackt PTC-Container, jeweils neben die Quelle, so wie ein Ablegen auf dem ptcdrop-Fenster.
+Mit --inspect wird jede DATEI stattdessen beschrieben und nichts verändert: einfache Datei oder Container, bei einem Container seine Kopffelder, die Nutzdaten, die das Entpacken nähme, und ob die Prüfsumme stimmt.
+Mit --join ist jede DATEI ein Teilstück einer Reihe NAME_0.ptc, NAME_1.ptc, ... (ein Container ohne _N-Nummer ist eine Reihe aus einem Stück); die ganze Reihe im Ordner der DATEI wird einmal zu NAME.dat daneben zusammengefügt, die Nutzdaten hintereinander. Ein Container hält nicht fest, wie lang die ursprüngliche Datei war, daher endet NAME.dat mit den Füllnullen des letzten Stücks. Mit --join --gzip sind die zusammengefügten Nutzdaten ein gzip-Datenstrom, und NAME.txt erhält genau die Datei, die gepackt wurde. Ein fehlendes Teilstück, ein Teilstück, das kein GRP-Container ist, oder ein beschädigter Datenstrom wird mit dem Namen des Teilstücks gemeldet, und für diese Reihe wird nichts geschrieben.
+Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich beginnt.</translation>
+    </message>
+    <message id="cli.help.options">
+        <source>Options:</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message id="cli.help.exitStatus">
+        <source>Exit status: 0 when nothing went wrong, 1 when a message was shown (with --inspect: a file could not be read or a digest does not match) or the output could not be written, 2 for a usage error.</source>
+        <translation>Rückgabewert: 0, wenn nichts schiefging, 1, wenn eine Meldung gezeigt wurde (mit --inspect: eine Datei konnte nicht gelesen werden oder eine Prüfsumme stimmt nicht) oder die Ausgabe nicht geschrieben werden konnte, 2 bei einem Fehler im Aufruf.</translation>
+    </message>
+    <message id="cli.option.gzip">
+        <source>Gzip plain files before packing; gunzip GRP payloads to .txt.</source>
+        <translation>Einfache Dateien vor dem Packen mit gzip komprimieren; GRP-Nutzdaten mit gunzip zu .txt dekomprimieren.</translation>
+    </message>
+    <message id="cli.option.join">
+        <source>Join the series of each FILE into NAME.dat (with --gzip: the gunzipped NAME.txt).</source>
+        <translation>Die Reihe jeder DATEI zu NAME.dat zusammenfügen (mit --gzip: zur dekomprimierten NAME.txt).</translation>
+    </message>
+    <message id="cli.option.inspect">
+        <source>Describe each FILE without converting it; writes nothing.</source>
+        <translation>Jede DATEI beschreiben, ohne sie umzuwandeln; schreibt nichts.</translation>
+    </message>
+    <message id="cli.option.json">
+        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</source>
+        <translation>Ein JSON-Objekt je DATEI und Zeile auf der Standardausgabe, für Skripte: mit --inspect die Angaben zur Datei, sonst was mit ihr geschah, ihre Ausgaben mit ihren Größen und ihre Probleme.</translation>
+    </message>
+    <message id="cli.option.verbose">
+        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</source>
+        <translation>Für jede geschriebene Ausgabe „QUELLE -&gt; AUSGABE“ auf der Standardausgabe zeigen.</translation>
+    </message>
+    <message id="cli.option.dryRun">
+        <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>
+        <translation>Nichts schreiben: jede Ausgabe auflisten, die ein Lauf schriebe, neu oder eine Datei ersetzend; Meldungen und Rückgabewert sind die des Laufs.</translation>
+    </message>
+    <message id="cli.option.noClobber">
+        <source>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</source>
+        <translation>Keine Datei ersetzen: Eine DATEI, von deren Ausgaben eine schon existiert, wird ganz übersprungen, mit einer Meldung.</translation>
+    </message>
+    <message id="cli.option.outputDir">
+        <source>Write every output into the existing folder DIR instead of beside its source.</source>
+        <translation>Jede Ausgabe in den bestehenden Ordner DIR schreiben statt neben ihre Quelle.</translation>
+    </message>
+    <message id="cli.option.jobs">
+        <source>Convert with N threads (default: the number of processors). The outputs and messages are the same for every N; 1 converts one file after another.</source>
+        <translation>Mit N Threads umwandeln (vorgegeben: die Zahl der Prozessoren). Ausgaben und Meldungen sind für jedes N dieselben; 1 wandelt eine Datei nach der anderen um.</translation>
+    </message>
+    <message id="cli.option.noProgress">
+        <source>Show no progress line (on a terminal it is shown while a batch runs for more than half a second).</source>
+        <translation>Keine Fortschrittszeile zeigen (auf einem Terminal erscheint sie, wenn ein Durchgang länger als eine halbe Sekunde dauert).</translation>
+    </message>
+    <message id="cli.option.help">
+        <source>Show this help and exit.</source>
+        <translation>Diese Hilfe zeigen und beenden.</translation>
+    </message>
+    <message id="cli.option.version">
+        <source>Show the version and exit.</source>
+        <translation>Die Version zeigen und beenden.</translation>
+    </message>
+    <message id="cli.usage.unknownOption">
+        <source>Unknown option '%1'.</source>
+        <translation>Unbekannte Option „%1“.</translation>
+    </message>
+    <message id="cli.usage.missingValue">
+        <source>Missing value after '%1'.</source>
+        <translation>Nach „%1“ fehlt ein Wert.</translation>
+    </message>
+    <message id="cli.usage.unexpectedValue">
+        <source>Unexpected value after '--%1'.</source>
+        <translation>Unerwarteter Wert nach „--%1“.</translation>
+    </message>
+    <message id="cli.usage.notWithInspect">
+        <source>--inspect converts nothing, so %1 has no meaning with it</source>
+        <translation>--inspect wandelt nichts um, daher hat %1 damit keine Bedeutung</translation>
+    </message>
+    <message id="cli.usage.inspectJoin">
+        <source>--inspect and --join cannot be combined</source>
+        <translation>--inspect und --join können nicht zusammen gegeben werden</translation>
+    </message>
+    <message id="cli.usage.dryRunNoClobber">
+        <source>--dry-run and --no-clobber cannot be combined</source>
+        <translation>--dry-run und --no-clobber können nicht zusammen gegeben werden</translation>
+    </message>
+    <message id="cli.usage.jobs">
+        <source>--jobs needs a number from 1 to %1</source>
+        <translation>--jobs braucht eine Zahl von 1 bis %1</translation>
+    </message>
+    <message id="cli.usage.noFile">
+        <source>no FILE given</source>
+        <translation>keine DATEI angegeben</translation>
+    </message>
+    <message id="cli.usage.emptyFile">
+        <source>an empty FILE name</source>
+        <translation>ein leerer DATEI-Name</translation>
+    </message>
+    <message id="cli.usage.outputDirEmpty">
+        <source>--output-dir needs a folder</source>
+        <translation>--output-dir braucht einen Ordner</translation>
+    </message>
+    <message id="cli.usage.outputDir">
+        <source>--output-dir: “%1” is not an existing folder</source>
+        <translation>--output-dir: „%1“ ist kein bestehender Ordner</translation>
+    </message>
+    <message id="cli.usage.try">
+        <source>Try 'ptcdrop-cli --help' for more information.</source>
+        <translation>„ptcdrop-cli --help“ gibt weitere Auskunft.</translation>
+    </message>
+    <message id="cli.outputFailed">
+        <source>the output could not be written</source>
+        <translation>die Ausgabe konnte nicht geschrieben werden</translation>
+    </message>
+    <message id="cli.plan.new">
+        <source>%1 -&gt; %2 (new)</source>
+        <translation>%1 -&gt; %2 (neu)</translation>
+    </message>
+    <message id="cli.plan.replaces">
+        <source>%1 -&gt; %2 (replaces a file)</source>
+        <translation>%1 -&gt; %2 (ersetzt eine Datei)</translation>
+    </message>
+    <message id="cli.progress">
+        <source>File %1 of %2: %3</source>
+        <translation>Datei %1 von %2: %3</translation>
+    </message>
+    <message id="cli.progress.percent">
+        <source>File %1 of %2: %3, %4%</source>
+        <translation>Datei %1 von %2: %3, %4 %</translation>
+    </message>
+</context>
 </TS>

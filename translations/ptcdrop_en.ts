@@ -127,4 +127,151 @@ Free software under the MIT licence.</translation>
         <translation>PTC pieces (*.ptc *.PTC)</translation>
     </message>
 </context>
+<context>
+    <name>cli</name>
+    <message id="cli.help.usage">
+        <source>Usage: ptcdrop-cli [OPTION...] [--] FILE...
+       ptcdrop-cli --join [OPTION...] [--] FILE...
+       ptcdrop-cli --inspect [--json] FILE...
+       ptcdrop-cli --help | --version</source>
+        <translation>Usage: ptcdrop-cli [OPTION...] [--] FILE...
+       ptcdrop-cli --join [OPTION...] [--] FILE...
+       ptcdrop-cli --inspect [--json] FILE...
+       ptcdrop-cli --help | --version</translation>
+    </message>
+    <message id="cli.help.description">
+        <source>Packs plain files into PTC containers and unpacks PTC containers, beside each source, as one drop on the ptcdrop window would.
+With --inspect, describes each FILE instead and changes nothing: plain file or container, and for a container its header fields, the payload the unpacking would take and whether the digest matches.
+With --join, each FILE is one piece of a series NAME_0.ptc, NAME_1.ptc, ... (a container without an _N index is a series of one); the whole series in FILE's folder is joined once into NAME.dat beside it, the payloads one after another. A container does not record how long the original file was, so NAME.dat ends in the last piece's zero fill. With --join --gzip the joined payloads are one gzip stream, and NAME.txt gets exactly the file that was packed. A missing piece, a piece that is not a GRP container or a broken stream is reported by the piece's name, and nothing is written for that series.
+Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.</source>
+        <translation>Packs plain files into PTC containers and unpacks PTC containers, beside each source, as one drop on the ptcdrop window would.
+With --inspect, describes each FILE instead and changes nothing: plain file or container, and for a container its header fields, the payload the unpacking would take and whether the digest matches.
+With --join, each FILE is one piece of a series NAME_0.ptc, NAME_1.ptc, ... (a container without an _N index is a series of one); the whole series in FILE's folder is joined once into NAME.dat beside it, the payloads one after another. A container does not record how long the original file was, so NAME.dat ends in the last piece's zero fill. With --join --gzip the joined payloads are one gzip stream, and NAME.txt gets exactly the file that was packed. A missing piece, a piece that is not a GRP container or a broken stream is reported by the piece's name, and nothing is written for that series.
+Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.</translation>
+    </message>
+    <message id="cli.help.options">
+        <source>Options:</source>
+        <translation>Options:</translation>
+    </message>
+    <message id="cli.help.exitStatus">
+        <source>Exit status: 0 when nothing went wrong, 1 when a message was shown (with --inspect: a file could not be read or a digest does not match) or the output could not be written, 2 for a usage error.</source>
+        <translation>Exit status: 0 when nothing went wrong, 1 when a message was shown (with --inspect: a file could not be read or a digest does not match) or the output could not be written, 2 for a usage error.</translation>
+    </message>
+    <message id="cli.option.gzip">
+        <source>Gzip plain files before packing; gunzip GRP payloads to .txt.</source>
+        <translation>Gzip plain files before packing; gunzip GRP payloads to .txt.</translation>
+    </message>
+    <message id="cli.option.join">
+        <source>Join the series of each FILE into NAME.dat (with --gzip: the gunzipped NAME.txt).</source>
+        <translation>Join the series of each FILE into NAME.dat (with --gzip: the gunzipped NAME.txt).</translation>
+    </message>
+    <message id="cli.option.inspect">
+        <source>Describe each FILE without converting it; writes nothing.</source>
+        <translation>Describe each FILE without converting it; writes nothing.</translation>
+    </message>
+    <message id="cli.option.json">
+        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</source>
+        <translation>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</translation>
+    </message>
+    <message id="cli.option.verbose">
+        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</source>
+        <translation>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</translation>
+    </message>
+    <message id="cli.option.dryRun">
+        <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>
+        <translation>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</translation>
+    </message>
+    <message id="cli.option.noClobber">
+        <source>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</source>
+        <translation>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</translation>
+    </message>
+    <message id="cli.option.outputDir">
+        <source>Write every output into the existing folder DIR instead of beside its source.</source>
+        <translation>Write every output into the existing folder DIR instead of beside its source.</translation>
+    </message>
+    <message id="cli.option.jobs">
+        <source>Convert with N threads (default: the number of processors). The outputs and messages are the same for every N; 1 converts one file after another.</source>
+        <translation>Convert with N threads (default: the number of processors). The outputs and messages are the same for every N; 1 converts one file after another.</translation>
+    </message>
+    <message id="cli.option.noProgress">
+        <source>Show no progress line (on a terminal it is shown while a batch runs for more than half a second).</source>
+        <translation>Show no progress line (on a terminal it is shown while a batch runs for more than half a second).</translation>
+    </message>
+    <message id="cli.option.help">
+        <source>Show this help and exit.</source>
+        <translation>Show this help and exit.</translation>
+    </message>
+    <message id="cli.option.version">
+        <source>Show the version and exit.</source>
+        <translation>Show the version and exit.</translation>
+    </message>
+    <message id="cli.usage.unknownOption">
+        <source>Unknown option '%1'.</source>
+        <translation>Unknown option '%1'.</translation>
+    </message>
+    <message id="cli.usage.missingValue">
+        <source>Missing value after '%1'.</source>
+        <translation>Missing value after '%1'.</translation>
+    </message>
+    <message id="cli.usage.unexpectedValue">
+        <source>Unexpected value after '--%1'.</source>
+        <translation>Unexpected value after '--%1'.</translation>
+    </message>
+    <message id="cli.usage.notWithInspect">
+        <source>--inspect converts nothing, so %1 has no meaning with it</source>
+        <translation>--inspect converts nothing, so %1 has no meaning with it</translation>
+    </message>
+    <message id="cli.usage.inspectJoin">
+        <source>--inspect and --join cannot be combined</source>
+        <translation>--inspect and --join cannot be combined</translation>
+    </message>
+    <message id="cli.usage.dryRunNoClobber">
+        <source>--dry-run and --no-clobber cannot be combined</source>
+        <translation>--dry-run and --no-clobber cannot be combined</translation>
+    </message>
+    <message id="cli.usage.jobs">
+        <source>--jobs needs a number from 1 to %1</source>
+        <translation>--jobs needs a number from 1 to %1</translation>
+    </message>
+    <message id="cli.usage.noFile">
+        <source>no FILE given</source>
+        <translation>no FILE given</translation>
+    </message>
+    <message id="cli.usage.emptyFile">
+        <source>an empty FILE name</source>
+        <translation>an empty FILE name</translation>
+    </message>
+    <message id="cli.usage.outputDirEmpty">
+        <source>--output-dir needs a folder</source>
+        <translation>--output-dir needs a folder</translation>
+    </message>
+    <message id="cli.usage.outputDir">
+        <source>--output-dir: “%1” is not an existing folder</source>
+        <translation>--output-dir: “%1” is not an existing folder</translation>
+    </message>
+    <message id="cli.usage.try">
+        <source>Try 'ptcdrop-cli --help' for more information.</source>
+        <translation>Try 'ptcdrop-cli --help' for more information.</translation>
+    </message>
+    <message id="cli.outputFailed">
+        <source>the output could not be written</source>
+        <translation>the output could not be written</translation>
+    </message>
+    <message id="cli.plan.new">
+        <source>%1 -&gt; %2 (new)</source>
+        <translation>%1 -&gt; %2 (new)</translation>
+    </message>
+    <message id="cli.plan.replaces">
+        <source>%1 -&gt; %2 (replaces a file)</source>
+        <translation>%1 -&gt; %2 (replaces a file)</translation>
+    </message>
+    <message id="cli.progress">
+        <source>File %1 of %2: %3</source>
+        <translation>File %1 of %2: %3</translation>
+    </message>
+    <message id="cli.progress.percent">
+        <source>File %1 of %2: %3, %4%</source>
+        <translation>File %1 of %2: %3, %4%</translation>
+    </message>
+</context>
 </TS>

@@ -36,9 +36,27 @@ CommandLine readCommandLine(const QList<QByteArray>& arguments, const QList<QStr
         if (!command.options.contains(option))
             command.options.append(option);
     };
+    // Only the first error is told; the argument is shown as readable text, whatever its bytes.
+    const auto fail = [&](const char* id, const char* english, QByteArrayView subject) {
+        if (!command.error.isEmpty())
+            return;
+        command.errorId = QString::fromLatin1(id);
+        command.errorArgument = readableBytes(subject);
+        command.error = QString::fromLatin1(english).arg(command.errorArgument);
+    };
     const auto unknown = [&](QByteArrayView name) {
-        if (command.error.isEmpty())
-            command.error = QStringLiteral("Unknown option '%1'.").arg(readableBytes(name));
+        fail(CommandLine::kUnknownOption, "Unknown option '%1'.", name);
+    };
+    // The value of `option` as typed in `spelled`: the rest of the argument, else the next one.
+    const auto takeValue = [&](const QString& option, QByteArrayView rest, QByteArrayView spelled,
+                               qsizetype& index) {
+        if (!rest.isEmpty())
+            command.values.insert(option, rest.toByteArray());
+        else if (index + 1 < arguments.size())
+            command.values.insert(option, arguments[++index]);
+        else
+            return fail(CommandLine::kMissingValue, "Missing value after '%1'.", spelled);
+        take(option);
     };
 
     bool optionsEnded = false;
@@ -57,41 +75,53 @@ CommandLine readCommandLine(const QList<QByteArray>& arguments, const QList<QStr
             const QString valued =
                 equals > 1 ? optionNamed(known, QString::fromUtf8(name.first(equals))) : option;
             if (!valued.isEmpty() && takingValue.contains(valued)) {
+                // "--jobs=" gives an empty value, which the option itself judges.
                 if (equals > 1) {
                     command.values.insert(valued, name.sliced(equals + 1));
-                } else if (index + 1 < arguments.size()) {
-                    command.values.insert(valued, arguments[++index]);
-                } else if (command.error.isEmpty()) {
-                    command.error = QStringLiteral("Missing value after '--%1'.").arg(valued);
-                    continue;
+                    take(valued);
+                } else {
+                    takeValue(valued, {}, argument, index);
                 }
-                take(valued);
-            } else if (!option.isEmpty())
+            } else if (!option.isEmpty()) {
                 take(option);
-            else if (equals > 1 &&
-                     !optionNamed(known, QString::fromUtf8(name.first(equals))).isEmpty() &&
-                     command.error.isEmpty())
-                command.error = QStringLiteral("Unexpected value after '--%1'.")
-                                    .arg(readableBytes(name.first(equals)));
-            else
+            } else if (equals > 1 &&
+                       !optionNamed(known, QString::fromUtf8(name.first(equals))).isEmpty()) {
+                fail(CommandLine::kUnexpectedValue, "Unexpected value after '--%1'.",
+                     name.first(equals));
+            } else {
                 unknown(name);
+            }
         } else {
             // One-letter options sharing a dash; an argument that is not made of them only
-            // is one unknown option, named whole ("-qmljsdebugger=x", not "-q").
+            // is one unknown option, named whole ("-qmljsdebugger=x", not "-q"). An option
+            // that takes a value takes the rest of the argument ("-oDIR"), else the next one.
             const QByteArray letters = argument.sliced(1);
             QStringList found;
-            for (const char letter : letters) {
-                const QString option = optionNamed(known, QString(QLatin1Char(letter)));
-                if (option.isEmpty() || uchar(letter) >= 0x80) {
+            QString valued;
+            qsizetype valueAt = 0;
+            for (qsizetype at = 0; at < letters.size(); ++at) {
+                const char letter = letters[at];
+                const QString option = uchar(letter) < 0x80
+                                           ? optionNamed(known, QString(QLatin1Char(letter)))
+                                           : QString();
+                if (option.isEmpty()) {
                     found.clear();
+                    break;
+                }
+                if (takingValue.contains(option)) {
+                    valued = option;
+                    valueAt = at + 1;
                     break;
                 }
                 found.append(option);
             }
-            if (found.isEmpty())
+            if (found.isEmpty() && valued.isEmpty())
                 unknown(letters);
             for (const QString& option : found)
                 take(option);
+            if (!valued.isEmpty())
+                takeValue(valued, QByteArrayView(letters).sliced(valueAt),
+                          QByteArrayView(argument).first(valueAt + 1), index);
         }
     }
     return command;

@@ -154,32 +154,44 @@ void TestInput::commandLine()
 void TestInput::commandLineValues_data()
 {
     QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("option");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QList<QByteArray>>("operands");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("error");
 
     using Bytes = QList<QByteArray>;
     // clang-format off
-    QTest::newRow("after =")          << Bytes{"--jobs=3", "a"}         << QByteArray("3") << Bytes{"a"}        << "";
-    QTest::newRow("next argument")    << Bytes{"a", "--jobs", "3", "b"} << QByteArray("3") << Bytes{"a", "b"}   << "";
-    QTest::newRow("the last counts")  << Bytes{"--jobs=1", "--jobs=4"}  << QByteArray("4") << Bytes()           << "";
-    QTest::newRow("after --, a file") << Bytes{"--", "--jobs", "3"}     << QByteArray()    << Bytes{"--jobs", "3"} << "";
-    QTest::newRow("missing")          << Bytes{"a", "--jobs"}           << QByteArray()    << Bytes{"a"}        << "Missing value after '--jobs'.";
+    QTest::newRow("after =")          << Bytes{"--jobs=3", "a"}         << "jobs" << QByteArray("3")   << Bytes{"a"}        << QStringList{"jobs"}      << "";
+    QTest::newRow("next argument")    << Bytes{"a", "--jobs", "3", "b"} << "jobs" << QByteArray("3")   << Bytes{"a", "b"}   << QStringList{"jobs"}      << "";
+    QTest::newRow("the last counts")  << Bytes{"--jobs=1", "--jobs=4"}  << "jobs" << QByteArray("4")   << Bytes()           << QStringList{"jobs"}      << "";
+    QTest::newRow("after --, a file") << Bytes{"--", "--jobs", "3"}     << "jobs" << QByteArray()      << Bytes{"--jobs", "3"} << QStringList()         << "";
+    QTest::newRow("missing")          << Bytes{"a", "--jobs"}           << "jobs" << QByteArray()      << Bytes{"a"}        << QStringList()            << "Missing value after '--jobs'.";
+    QTest::newRow("long name of a short option") << Bytes{"--output-dir", "out", "a"} << "o" << QByteArray("out") << Bytes{"a"} << QStringList{"o"}   << "";
+    QTest::newRow("short, next argument") << Bytes{"-o", "-x", "a"}     << "o"    << QByteArray("-x")  << Bytes{"a"}        << QStringList{"o"}         << "";
+    QTest::newRow("short, same argument") << Bytes{"-oout", "a"}        << "o"    << QByteArray("out") << Bytes{"a"}        << QStringList{"o"}         << "";
+    QTest::newRow("short after others")   << Bytes{"-go", "out"}        << "o"    << QByteArray("out") << Bytes()           << QStringList{"g", "o"}     << "";
+    QTest::newRow("value holds letters")  << Bytes{"-ogz"}              << "o"    << QByteArray("gz")  << Bytes()           << QStringList{"o"}         << "";
+    QTest::newRow("short, missing")       << Bytes{"a", "-go"}          << "o"    << QByteArray()      << Bytes{"a"}        << QStringList{"g"}          << "Missing value after '-go'.";
     // clang-format on
 }
 
 void TestInput::commandLineValues()
 {
     QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, option);
     QFETCH(QByteArray, value);
     QFETCH(QList<QByteArray>, operands);
+    QFETCH(QStringList, options);
     QFETCH(QString, error);
 
-    const QList<QStringList> known{{"gzip"}, {"jobs"}};
-    const CommandLine command = readCommandLine(arguments, known, {"jobs"});
+    const QList<QStringList> known{{"g", "gzip"}, {"jobs"}, {"o", "output-dir"}};
+    const CommandLine command = readCommandLine(arguments, known, {"jobs", "o"});
     QCOMPARE(command.error, error);
+    QCOMPARE(command.errorId.isEmpty(), error.isEmpty());
     QCOMPARE(command.operands, operands);
-    QCOMPARE(command.value("jobs"), value);
+    QCOMPARE(command.options, options);
+    QCOMPARE(command.value(option), value);
 }
 
 QTEST_GUILESS_MAIN(TestInput)

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// The JSON objects of --json for a conversion or a join.
+#include "JsonReport.h"
+
+#include "Messages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace ptcdrop {
+namespace {
+
+QString actionName(FileOutcome::Action action)
+{
+    switch (action) {
+    case FileOutcome::Action::Packed:
+        return QStringLiteral("packed");
+    case FileOutcome::Action::Unpacked:
+        return QStringLiteral("unpacked");
+    case FileOutcome::Action::ProgramText:
+        return QStringLiteral("programText");
+    case FileOutcome::Action::Joined:
+        return QStringLiteral("joined");
+    case FileOutcome::Action::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+} // namespace
+
+QJsonObject JsonReport::file(const FileOutcome& outcome, const QList<Alert>& problems) const
+{
+    return object(QJsonValue(qint64(outcome.index)), outcome.source, outcome.action,
+                  outcome.records, problems);
+}
+
+QJsonObject JsonReport::refusal(const QList<Alert>& problems) const
+{
+    return object(QJsonValue::Null, QJsonValue::Null, FileOutcome::Action::None, {}, problems);
+}
+
+QByteArray JsonReport::line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QJsonObject JsonReport::object(const QJsonValue& index, const QJsonValue& source,
+                               FileOutcome::Action action, const QList<OutputRecord>& outputs,
+                               const QList<Alert>& problems) const
+{
+    QJsonArray written;
+    for (const OutputRecord& output : outputs)
+        written.append(QJsonObject{{QStringLiteral("path"), output.path},
+                                   {QStringLiteral("size"), output.size},
+                                   {QStringLiteral("replaced"), output.replaced}});
+    QJsonArray told;
+    for (const Alert& alert : problems)
+        told.append(
+            QJsonObject{{QStringLiteral("key"), alert.key},
+                        {QStringLiteral("argument"), alert.argument ? QJsonValue(*alert.argument)
+                                                                    : QJsonValue(QJsonValue::Null)},
+                        {QStringLiteral("text"), messageText(alert)}});
+    return QJsonObject{{QStringLiteral("index"), index},
+                       {QStringLiteral("source"), source},
+                       {QStringLiteral("action"), actionName(action)},
+                       {QStringLiteral("dryRun"), m_dryRun},
+                       {QStringLiteral("outputs"), written},
+                       {QStringLiteral("problems"), told}};
+}
+
+} // namespace ptcdrop
