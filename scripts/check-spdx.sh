@@ -14,7 +14,7 @@ head_lines=5
 is_checked() {
   case "$1" in
   *.cpp | *.cc | *.cxx | *.h | *.hpp | *.ui) return 0 ;;    # C++ sources, Qt forms
-  *.sh | .ci/run) return 0 ;;                                # scripts
+  *.sh | *.bash | .ci/run) return 0 ;;                         # scripts
   CMakeLists.txt | */CMakeLists.txt | *.cmake) return 0 ;;   # build files
   packaging/*.in | packaging/*.xml | packaging/*.desktop) return 0 ;; # packaging sources
   packaging/changelog | packaging/copyright) return 0 ;;
