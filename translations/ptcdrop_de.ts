@@ -249,6 +249,10 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
         <source>--output-dir: “%1” is not an existing folder</source>
         <translation>--output-dir: „%1“ ist kein bestehender Ordner</translation>
     </message>
+    <message id="cli.usage.outputDirName">
+        <source>--output-dir: the name “%1” is not valid UTF-8 text (the bytes shown as \xNN)</source>
+        <translation>--output-dir: Der Name „%1“ ist kein gültiger UTF-8-Text (die als \xNN gezeigten Bytes)</translation>
+    </message>
     <message id="cli.usage.try">
         <source>Try 'ptcdrop-cli --help' for more information.</source>
         <translation>„ptcdrop-cli --help“ gibt weitere Auskunft.</translation>

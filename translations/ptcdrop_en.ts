@@ -249,6 +249,10 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
         <source>--output-dir: “%1” is not an existing folder</source>
         <translation>--output-dir: “%1” is not an existing folder</translation>
     </message>
+    <message id="cli.usage.outputDirName">
+        <source>--output-dir: the name “%1” is not valid UTF-8 text (the bytes shown as \xNN)</source>
+        <translation>--output-dir: the name “%1” is not valid UTF-8 text (the bytes shown as \xNN)</translation>
+    </message>
     <message id="cli.usage.try">
         <source>Try 'ptcdrop-cli --help' for more information.</source>
         <translation>Try 'ptcdrop-cli --help' for more information.</translation>

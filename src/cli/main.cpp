@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "ConsoleAlert.h"
 #include "ConsoleStreams.h"
+#include "ConsoleText.h"
 #include "Conversion.h"
 #include "DroppedNames.h"
 #include "FileInspection.h"
@@ -31,9 +32,10 @@ namespace {
 constexpr int kExitAlerted = 1;
 constexpr int kExitUsage = 2;
 
+// The argument at fault is shown as a message shows a name: escapes, not control characters.
 int usageError(ptcdrop::Console& console, const QString& message)
 {
-    console.printErr("ptcdrop-cli: " + message.toUtf8() + '\n' + qtTrId("cli.usage.try").toUtf8() +
+    console.printErr("ptcdrop-cli: " + ptcdrop::oneLine(message).toUtf8() + '\n' + qtTrId("cli.usage.try").toUtf8() +
                      '\n');
     return kExitUsage;
 }
@@ -156,13 +158,13 @@ int main(int argc, char* argv[])
     // could reach another folder, as a FILE could.
     std::optional<QString> outputFolder;
     if (!invocation.outputFolder.isEmpty()) {
+        const QString shown = ptcdrop::readableBytes(invocation.outputFolder);
         outputFolder = ptcdrop::pathFromBytes(invocation.outputFolder);
-        const std::optional<ptcdrop::fs::PathInfo> info =
-            outputFolder ? ptcdrop::fs::pathInfo(*outputFolder) : std::nullopt;
+        if (!outputFolder)
+            return usageError(console, qtTrId("cli.usage.outputDirName").arg(shown));
+        const std::optional<ptcdrop::fs::PathInfo> info = ptcdrop::fs::pathInfo(*outputFolder);
         if (!info || !info->isDirectory)
-            return usageError(
-                console,
-                qtTrId("cli.usage.outputDir").arg(ptcdrop::readableBytes(invocation.outputFolder)));
+            return usageError(console, qtTrId("cli.usage.outputDir").arg(shown));
     }
     // A relative name stays relative: the system resolves it from the working folder even
     // where that folder's own path is too long to be spelled out, and "link/.." keeps

@@ -1,290 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Tests of ptcdrop-cli run as a process: outputs on disk, stderr lines, exit status, --inspect.
+#include "CliHarness.h"
 #include "ContainerBuilder.h"
 #include "Gzip.h"
 #include "PtcFormat.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <csignal>
-#include <dirent.h>
-#include <fcntl.h>
-#include <functional>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-using namespace ptcdrop;
-
-namespace {
-
-using Files = QMap<QString, QByteArray>;
-
-const QString kTry = QStringLiteral("Try 'ptcdrop-cli --help' for more information.");
-
-QString alertLine(const QString& text)
-{
-    return QStringLiteral("ptcdrop-cli: ") + text;
-}
-
-// The English texts of the string table, as a user reads them.
-QString directoryLine()
-{
-    return alertLine(
-        QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted."));
-}
-QString resourceLine(const QString& tag)
-{
-    return alertLine(
-        QStringLiteral("The container holds a resource of type “%1”, which cannot be converted.")
-            .arg(tag));
-}
-QString saveLine(const QString& name)
-{
-    return alertLine(QStringLiteral("The file “%1” could not be saved.").arg(name));
-}
-QString unzipLine(const QString& name)
-{
-    return alertLine(QStringLiteral("The payload of “%1” could not be decompressed.").arg(name));
-}
-QString readLine(const QString& name)
-{
-    return alertLine(
-        QStringLiteral("The file “%1” could not be read; it was not converted.").arg(name));
-}
-
-QString nameLine(const QString& shown)
-{
-    return alertLine(QStringLiteral("The name “%1” is not valid UTF-8 text (the bytes shown as "
-                                    "\\xNN), so it could name another file; nothing was "
-                                    "converted.")
-                         .arg(shown));
-}
-
-QByteArray padded(QByteArray bytes, qsizetype length)
-{
-    bytes.append(QByteArray(length - bytes.size(), '\0'));
-    return bytes;
-}
-
-QByteArray withTag(QByteArray container, QByteArrayView tag)
-{
-    return container.replace(ptc::kTagOffset, ptc::kTagLength, tag.toByteArray());
-}
-
-QByteArray withDataSize(QByteArray container, quint16 dataSize)
-{
-    container[ptc::kDataSizeOffset] = char(dataSize & 0xff);
-    container[ptc::kDataSizeOffset + 1] = char(dataSize >> 8);
-    return container;
-}
-
-// Stores the digest the bytes require, as a container of that content would carry it.
-QByteArray resealed(QByteArray container)
-{
-    return container.replace(ptc::kDigestOffset, ptc::kDigestLength, containerDigest(container));
-}
-
-// A "PRG" container of 200 bytes whose data size is 164: program text at 60..199.
-QByteArray programContainer()
-{
-    QByteArray text;
-    for (int i = 0; i < 200; ++i)
-        text.append(char('a' + i % 26));
-    QByteArray container = convertDataToPTC(text, "PROG");
-    container = withDataSize(withTag(container, ptc::kTagPRG), 164);
-    container.truncate(200);
-    return resealed(container);
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QStringList errLines;
-};
-
-Run runProgram(const QString& program, const QStringList& arguments,
-               const QString& workingDirectory, const std::function<void()>& childSetup = {})
-{
-    QProcess process;
-    if (childSetup)
-        process.setChildProcessModifier(childSetup);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Under the sanitizers a refused huge allocation must come back as a failure, as it
-    // does in a normal build, instead of ending the process.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                           QStringLiteral(":allocator_may_return_null=1"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.remove(QStringLiteral("LANGUAGE"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    run.errLines = err.split(u'\n', Qt::SkipEmptyParts);
-    return run;
-}
-
-Run runCli(const QStringList& arguments, const QString& workingDirectory,
-           const std::function<void()>& childSetup = {})
-{
-    return runProgram(QStringLiteral(PTCDROP_CLI), arguments, workingDirectory, childSetup);
-}
-
-// The CLI with arguments that need not be text: each goes through the shell as octal
-// escapes that printf turns back into its bytes.
-Run runCliBytes(const QList<QByteArray>& arguments, const QString& workingDirectory)
-{
-    QStringList shellArguments{
-        QStringLiteral("-c"),
-        QStringLiteral("cli=$1; shift; for a do set -- \"$@\" \"$(printf \"$a\")\"; shift; done; "
-                       "exec \"$cli\" \"$@\""),
-        QStringLiteral("sh"), QStringLiteral(PTCDROP_CLI)};
-    for (const QByteArray& argument : arguments) {
-        QString escaped;
-        for (const char byte : argument)
-            escaped += QStringLiteral("\\%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
-        shellArguments.append(escaped);
-    }
-    return runProgram(QStringLiteral("/bin/sh"), shellArguments, workingDirectory);
-}
-
-using RawFiles = QMap<QByteArray, QByteArray>;
-
-// Removes a tree that QDir cannot: names that are not text, or deeper than a path can reach
-// (rm walks it by descriptors). Declared after the QTemporaryDir, so it runs first.
-struct TreeRemoval
-{
-    QString path;
-    ~TreeRemoval() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
-};
-
-// Every entry below `root` by its bytes, hidden ones too, so that names that are not text
-// stay apart; folders map to a marker.
-void rawSnapshotInto(const QByteArray& root, const QByteArray& prefix, RawFiles& entries)
-{
-    DIR* folder = ::opendir(root.constData());
-    if (!folder)
-        return;
-    while (const dirent* entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = root + '/' + name;
-        struct stat info = {};
-        ::lstat(path.constData(), &info);
-        if (S_ISDIR(info.st_mode)) {
-            entries.insert(prefix + name, QByteArrayLiteral("<folder>"));
-            rawSnapshotInto(path, prefix + name + '/', entries);
-            continue;
-        }
-        QByteArray content;
-        const int fd = ::open(path.constData(), O_RDONLY);
-        char buffer[65536];
-        for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-            content.append(buffer, got);
-        if (fd >= 0)
-            ::close(fd);
-        entries.insert(prefix + name, content);
-    }
-    ::closedir(folder);
-}
-
-RawFiles rawSnapshot(const QString& root)
-{
-    RawFiles entries;
-    rawSnapshotInto(QFile::encodeName(root), QByteArray(), entries);
-    return entries;
-}
-
-bool createRawFiles(const QString& root, const QList<QByteArray>& folders, const RawFiles& files)
-{
-    const QByteArray base = QFile::encodeName(root) + '/';
-    for (const QByteArray& folder : folders) {
-        if (::mkdir((base + folder).constData(), 0777) != 0)
-            return false;
-    }
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        const int fd = ::open((base + it.key()).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        const bool written =
-            fd >= 0 && ::write(fd, it.value().constData(), size_t(it.value().size())) ==
-                           ssize_t(it.value().size());
-        if (fd >= 0)
-            ::close(fd);
-        if (!written)
-            return false;
-    }
-    return true;
-}
-
-// Every entry below `root`, hidden ones too (a left-over temporary file would be one),
-// with the content of each file; folders map to a marker.
-Files snapshot(const QString& root)
-{
-    Files entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QByteArray content = QByteArrayLiteral("<folder>");
-        if (!info.isDir()) {
-            QFile file(path);
-            content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<?>");
-        }
-        entries.insert(base.relativeFilePath(path), content);
-    }
-    return entries;
-}
-
-bool createFiles(const QString& root, const QStringList& folders, const Files& files)
-{
-    const QDir base(root);
-    for (const QString& folder : folders) {
-        if (!base.mkpath(folder))
-            return false;
-    }
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        QFile file(base.filePath(it.key()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
-            return false;
-    }
-    return true;
-}
-
-// Fails with the names that differ, then with the first file whose content differs.
-void compareTrees(const Files& actual, const Files& expected)
-{
-    QCOMPARE(actual.keys(), expected.keys());
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (actual.value(it.key()) != it.value())
-            QFAIL(qPrintable(QStringLiteral("content of %1 differs (%2 bytes, expected %3)")
-                                 .arg(it.key())
-                                 .arg(actual.value(it.key()).size())
-                                 .arg(it.value().size())));
-    }
-}
-
-} // namespace
 
 class TestCli : public QObject
 {
@@ -409,10 +136,39 @@ void TestCli::convert_data()
         << Files{{"notes.txt", hello}} << QStringList() << QString()
         << QStringList{"--jobs=two", "notes.txt"}
         << 2 << QStringList{alertLine("--jobs needs a number from 1 to 256"), kTry} << Files();
-    QTest::newRow("--json without --inspect")
+    QTest::newRow("--inspect with -v")
         << Files{{"notes.txt", hello}} << QStringList() << QString()
-        << QStringList{"--json", "notes.txt"}
-        << 2 << QStringList{alertLine("--json needs --inspect"), kTry} << Files();
+        << QStringList{"--inspect", "-v", "notes.txt"}
+        << 2 << QStringList{alertLine("--inspect converts nothing, so -v has no meaning with it"), kTry}
+        << Files();
+    QTest::newRow("--inspect with --output-dir")
+        << Files{{"notes.txt", hello}} << QStringList{"out"} << QString()
+        << QStringList{"--inspect", "--output-dir=out", "notes.txt"}
+        << 2 << QStringList{alertLine("--inspect converts nothing, so -o has no meaning with it"), kTry}
+        << Files();
+    QTest::newRow("--dry-run with --no-clobber")
+        << Files{{"notes.txt", hello}} << QStringList() << QString()
+        << QStringList{"--dry-run", "--no-clobber", "notes.txt"}
+        << 2 << QStringList{alertLine("--dry-run and --no-clobber cannot be combined"), kTry}
+        << Files();
+    QTest::newRow("-o without its folder")
+        << Files{{"notes.txt", hello}} << QStringList() << QString()
+        << QStringList{"notes.txt", "-o"}
+        << 2 << QStringList{alertLine("Missing value after '-o'."), kTry} << Files();
+    QTest::newRow("--output-dir that does not exist")
+        << Files{{"notes.txt", hello}} << QStringList() << QString()
+        << QStringList{"--output-dir", "out", "notes.txt"}
+        << 2 << QStringList{alertLine("--output-dir: “out” is not an existing folder"), kTry}
+        << Files();
+    QTest::newRow("--output-dir names a file")
+        << Files{{"notes.txt", hello}, {"out", "a file"}} << QStringList() << QString()
+        << QStringList{"-oout", "notes.txt"}
+        << 2 << QStringList{alertLine("--output-dir: “out” is not an existing folder"), kTry}
+        << Files();
+    QTest::newRow("--output-dir empty")
+        << Files{{"notes.txt", hello}} << QStringList() << QString()
+        << QStringList{"--output-dir=", "notes.txt"}
+        << 2 << QStringList{alertLine("--output-dir needs a folder"), kTry} << Files();
     // clang-format on
 }
 
@@ -529,6 +285,16 @@ void TestCli::nameBytes_data()
     QTest::newRow("UTF-8 name")
         << Bytes() << RawFiles{{"stra\xc3\x9f" "e.txt", "s"}} << Bytes{"stra\xc3\x9f" "e.txt"}
         << 0 << QStringList() << QByteArray() << RawFiles{{"STRASSE.ptc", convertDataToPTC("s", "STRASSE")}};
+    QTest::newRow("usage error, control characters")
+        << Bytes() << RawFiles{{"a.txt", "a"}} << Bytes{"--\x1b[2J", "a.txt"}
+        << 2 << QStringList{alertLine("Unknown option '\\x1b[2J'."), kTry} << QByteArray() << RawFiles();
+    QTest::newRow("output folder, line break")
+        << Bytes() << RawFiles{{"a.txt", "a"}} << Bytes{"-o", "o\nut", "a.txt"}
+        << 2 << QStringList{alertLine("--output-dir: “o\\nut” is not an existing folder"), kTry} << QByteArray() << RawFiles();
+    QTest::newRow("output folder not UTF-8")
+        << Bytes{ff, replacement} << RawFiles{{"a.txt", "a"}} << Bytes{"-o", ff, "a.txt"}
+        << 2 << QStringList{alertLine("--output-dir: the name “\\xff” is not valid UTF-8 text (the bytes shown as \\xNN)"), kTry}
+        << QByteArray() << RawFiles();
     QTest::newRow("--inspect, folder not UTF-8")
         << Bytes{ff, replacement} << twins << Bytes{"--inspect", ff + "/a.txt"}
         << 1 << QStringList() << QByteArray("\\xff/a.txt: cannot be read (the name is not valid UTF-8)\n") << RawFiles();
@@ -676,8 +442,10 @@ void TestCli::helpAndVersion()
     const Run help = runCli({"--help"}, dir.path());
     QCOMPARE(help.exitCode, 0);
     const QString text = QString::fromUtf8(help.out);
-    for (const char* expected : {"FILE...", "--gzip", "--inspect", "--json", "--jobs", "--help",
-                                 "--version", "Exit status"})
+    for (const char* expected :
+         {"FILE...", "--gzip", "--inspect", "--json", "--jobs", "-v, --verbose", "--dry-run",
+          "--no-clobber", "-o, --output-dir DIR", "--no-progress", "--help", "--version",
+          "Exit status"})
         QVERIFY2(text.contains(QLatin1StringView(expected)), expected);
     // It takes no option of Qt's, so there is no help on them to list.
     QVERIFY(!text.contains(QLatin1StringView("--help-all")));
@@ -688,6 +456,11 @@ void TestCli::helpAndVersion()
                  .match(QString::fromUtf8(version.out))
                  .hasMatch(),
              version.out.constData());
+    // "-v" is --verbose, so alone it names no FILE.
+    const Run verbose = runCli({"-v"}, dir.path());
+    QCOMPARE(verbose.exitCode, 2);
+    QCOMPARE(verbose.errLines, (QStringList{alertLine("no FILE given"), kTry}));
+    QVERIFY(verbose.out.isEmpty());
     QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
