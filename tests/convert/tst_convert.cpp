@@ -481,7 +481,10 @@ void TestConvert::packGzipLargeSourceInOnePiece()
     QCOMPARE(readFile(dir.filePath("LONGFILE.txt")), source);
 }
 
-// One piece that cannot be written is reported by name; the others are still written.
+// A file's outputs go in whole or not at all: one piece that cannot take its name (a folder
+// stands there) is reported by name, none of the five is written, and the older series at
+// those names, whose first pieces had already been replaced when the third failed, comes
+// back whole.
 void TestConvert::packFailedPieceAmongFive()
 {
     QTemporaryDir dir;
@@ -489,17 +492,23 @@ void TestConvert::packFailedPieceAmongFive()
     const QByteArray source = noise(4 * kPiece + 10);
     QVERIFY(writeFile(dir.filePath("notes.txt"), source));
     QVERIFY(QDir(dir.path()).mkpath("NOTES_2.ptc/inside"));
-    ConversionHarness harness;
-    harness.conversion.writeToFiles({dir.filePath("notes.txt")});
+    for (int i : {0, 1, 3})
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("NOTES_%1.ptc").arg(i)),
+                          "older " + QByteArray::number(i)));
+    for (const int jobs : {1, 2}) {
+        ConversionHarness harness;
+        harness.conversion.setJobs(jobs);
+        harness.conversion.writeToFiles({dir.filePath("notes.txt")});
 
-    QCOMPARE(harness.alerts, QStringList{"Save NOTES_2.ptc"});
-    QCOMPARE(entries(dir.path()), (QStringList{"NOTES_0.ptc", "NOTES_1.ptc", "NOTES_2.ptc",
-                                               "NOTES_3.ptc", "NOTES_4.ptc", "notes.txt"}));
-    QVERIFY(QFileInfo(dir.filePath("NOTES_2.ptc/inside")).isDir());
-    for (int i : {0, 1, 3, 4}) {
-        const QString piece = QStringLiteral("NOTES_%1").arg(i);
-        QCOMPARE(readFile(dir.filePath(piece + ".ptc")),
-                 convertDataToPTC(source.mid(i * kPiece, kPiece), piece.toUtf8()));
+        QCOMPARE(harness.alerts, QStringList{"Save NOTES_2.ptc"});
+        QCOMPARE(harness.outcomes, QStringList{"0"});
+        QCOMPARE(entries(dir.path()),
+                 (QStringList{"NOTES_0.ptc", "NOTES_1.ptc", "NOTES_2.ptc", "NOTES_3.ptc",
+                              "notes.txt"}));
+        QVERIFY(QFileInfo(dir.filePath("NOTES_2.ptc/inside")).isDir());
+        for (int i : {0, 1, 3})
+            QCOMPARE(readFile(dir.filePath(QStringLiteral("NOTES_%1.ptc").arg(i))),
+                     "older " + QByteArray::number(i));
     }
 }
 
