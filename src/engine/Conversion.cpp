@@ -76,7 +76,7 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     return run(files, infos);
 }
 
-BatchSummary Conversion::writeToFiles(const QStringList& files)
+BatchSummary Conversion::convertFiles(const QStringList& files)
 {
     return run(files, lookAt(files, m_jobs));
 }
