@@ -64,9 +64,8 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     // One look at each path serves both the folder test and the batch's list of files
     // that no output may replace.
     const QList<std::optional<fs::PathInfo>> infos = lookAt(files, m_jobs);
-    const bool folder = std::any_of(infos.begin(), infos.end(), [](const auto& info) {
-        return info && info->isDirectory;
-    });
+    const bool folder = std::any_of(infos.begin(), infos.end(),
+                                    [](const auto& info) { return info && info->isDirectory; });
     if (folder) {
         m_alerts.alert(Alert{QString::fromLatin1(keys::kDirectory), {}});
         BatchSummary summary;
@@ -98,8 +97,8 @@ BatchSummary Conversion::run(const QStringList& files,
 
 BatchSettings Conversion::settings(int jobs) const
 {
-    return BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, jobs, &m_fileDone,
-                         m_policy, m_outputFolder};
+    return BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel,
+                         jobs,     &m_fileDone,  m_policy,   m_outputFolder};
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)

@@ -5,10 +5,10 @@
 
 #include "BatchReport.h"
 #include "Classification.h"
-#include "OutputCommit.h"
-#include "OutputGuard.h"
 #include "FileSystem.h"
 #include "GunzipStream.h"
+#include "OutputCommit.h"
+#include "OutputGuard.h"
 #include "PathRules.h"
 #include "PtcFormat.h"
 #include "SeriesName.h"
@@ -283,7 +283,8 @@ Joiner::Outcome Joiner::join(qsizetype index)
         }
         bytesDone += source->size;
         m_report.progress(BatchProgress::Step::WithinFile, index, bytesDone,
-               std::max(expected, qint64(count) + 1) * ptc::kContainerSize, qint64(count) + 1);
+                          std::max(expected, qint64(count) + 1) * ptc::kContainerSize,
+                          qint64(count) + 1);
     }
 
     if (stream) {

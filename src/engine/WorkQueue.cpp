@@ -10,7 +10,8 @@ void WorkQueue::start(int threads, Source source)
     for (int i = 0; i < threads; ++i) {
         std::optional<fs::Thread> thread = fs::startThread([this] {
             std::unique_lock lock(m_mutex);
-            runUntil(lock, [this] { return m_stopping && m_tasks.empty(); }, m_source);
+            runUntil(
+                lock, [this] { return m_stopping && m_tasks.empty(); }, m_source);
         });
         if (!thread)
             break; // refused: the batch goes on with the threads it has

@@ -643,7 +643,8 @@ void undo(const Handle& folder, Placed& placed)
     if (placed.previous.isEmpty())
         ::unlinkat(folder.get(), placed.name.constData(), 0);
     else
-        ::renameat(folder.get(), placed.previous.constData(), folder.get(), placed.name.constData());
+        ::renameat(folder.get(), placed.previous.constData(), folder.get(),
+                   placed.name.constData());
     releaseName(placed.slot);
     placed = Placed{};
 }
