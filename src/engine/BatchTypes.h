@@ -98,4 +98,10 @@ struct BatchSettings
     QString outputFolder; // every output goes here; empty: beside its source
 };
 
+// True once the cancel flag, when there is one, is set.
+inline bool isCancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 } // namespace ptcdrop

@@ -8,9 +8,9 @@
 #include "PathRules.h"
 #include "PtcFormat.h"
 #include "SeriesJoin.h"
+#include "WorkQueue.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace ptcdrop {
@@ -30,23 +30,30 @@ bool Conversion::isDirectory(const QStringList& files)
 
 namespace {
 
-// One look at each path, by as many threads as the batch has jobs: with thousands of small
-// files, these looks are a tenth of the work, and all of it comes before the first file.
+// One look at each path, shared by as many threads as the batch has jobs: with thousands of
+// small files, these looks are a tenth of the work, and all of it comes before the first
+// file.
 QList<std::optional<fs::PathInfo>> lookAt(const QStringList& files, int jobs)
 {
     QList<std::optional<fs::PathInfo>> infos(files.size());
     constexpr qsizetype kPerThread = 1024; // below this, a thread costs more than it saves
-    const qsizetype threads = std::clamp<qsizetype>(files.size() / kPerThread, 1, jobs);
+    const qsizetype shares = std::clamp<qsizetype>(files.size() / kPerThread, 1, jobs);
     const auto lookAtShare = [&](qsizetype share) {
-        for (qsizetype i = share; i < files.size(); i += threads)
+        for (qsizetype i = share; i < files.size(); i += shares)
             infos[i] = fs::pathInfo(files[i]);
     };
-    std::vector<std::thread> helpers;
-    for (qsizetype share = 1; share < threads; ++share)
-        helpers.emplace_back(lookAtShare, share);
-    lookAtShare(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    WorkQueue queue;
+    queue.start(int(shares - 1));
+    qsizetype left = shares;
+    std::unique_lock lock(queue.mutex());
+    for (qsizetype share = 0; share < shares; ++share)
+        queue.push([&, share] {
+            lookAtShare(share);
+            const std::lock_guard done(queue.mutex());
+            --left;
+            queue.notifyAll();
+        });
+    queue.runUntil(lock, [&] { return left == 0; });
     return infos;
 }
 
@@ -57,9 +64,8 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     // One look at each path serves both the folder test and the batch's list of files
     // that no output may replace.
     const QList<std::optional<fs::PathInfo>> infos = lookAt(files, m_jobs);
-    const bool folder = std::any_of(infos.begin(), infos.end(), [](const auto& info) {
-        return info && info->isDirectory;
-    });
+    const bool folder = std::any_of(infos.begin(), infos.end(),
+                                    [](const auto& info) { return info && info->isDirectory; });
     if (folder) {
         m_alerts.alert(Alert{QString::fromLatin1(keys::kDirectory), {}});
         BatchSummary summary;
@@ -69,7 +75,7 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     return run(files, infos);
 }
 
-BatchSummary Conversion::writeToFiles(const QStringList& files)
+BatchSummary Conversion::convertFiles(const QStringList& files)
 {
     return run(files, lookAt(files, m_jobs));
 }
@@ -91,8 +97,8 @@ BatchSummary Conversion::run(const QStringList& files,
 
 BatchSettings Conversion::settings(int jobs) const
 {
-    return BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel, jobs, &m_fileDone,
-                         m_policy, m_outputFolder};
+    return BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel,
+                         jobs,     &m_fileDone,  m_policy,   m_outputFolder};
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)
@@ -127,7 +133,8 @@ void Conversion::handle(const QString& path, int handling)
     // Called alone, a handler protects no file: there is no batch around it.
     const Progress none;
     runBatch({BatchFile{path, Handling(handling), std::nullopt}},
-             BatchSettings{m_alerts, m_gzipSwitch, none, m_cancel, 1});
+             BatchSettings{m_alerts, m_gzipSwitch, none, m_cancel, 1, nullptr, m_policy,
+                           m_outputFolder});
 }
 
 } // namespace ptcdrop

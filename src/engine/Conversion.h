@@ -53,7 +53,7 @@ public:
     // "Directory" alert and nothing is converted; otherwise the batch is converted.
     BatchSummary convertDrop(const QStringList& files);
     // Converts every path in order. The folder test is the caller's (see convertDrop).
-    BatchSummary writeToFiles(const QStringList& files);
+    BatchSummary convertFiles(const QStringList& files);
 
     // Joins the series of each piece (see SeriesJoin.h) with this conversion's alerts, gzip
     // switch, cancel flag and progress; one step of progress per entry of `pieces`.

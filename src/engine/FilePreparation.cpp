@@ -94,13 +94,14 @@ private:
 
 bool isCancelled(const PreparationContext& context)
 {
-    return context.cancel && context.cancel->load(std::memory_order_relaxed);
+    return ptcdrop::isCancelled(context.cancel);
 }
 
 PreparedFile failed(PreparedFile file, PieceWork& work, Alert alert)
 {
     work.waitForAll();
     file.outputs.clear();
+    file.action = FileOutcome::Action::None;
     file.alert = std::move(alert);
     return file;
 }
@@ -113,13 +114,19 @@ PreparedFile cancelled(PreparedFile file, PieceWork& work)
     return file;
 }
 
-// Builds and writes one output in the calling thread.
-void writeOutput(PreparedFile& file, const QString& fileName, QByteArrayView bytes)
+// Writes one output's bytes into a new temporary (in a dry run, only measures them).
+void writeOutput(PreparedOutput& output, const fs::Handle& folder, QByteArrayView bytes,
+                 bool keepOpen, bool dryRun)
 {
-    PreparedOutput& output = file.outputs.emplace_back(PreparedOutput{fileName, std::nullopt});
-    std::optional<fs::Temporary> temporary = fs::createTemporary(*file.folder, false);
-    if (temporary && fs::writeAll(*temporary, bytes) && fs::finishWriting(*temporary, true))
+    if (dryRun) {
+        output.size = bytes.size();
+        return;
+    }
+    std::optional<fs::Temporary> temporary = fs::createTemporary(folder, false);
+    if (temporary && fs::writeAll(*temporary, bytes) && fs::finishWriting(*temporary, keepOpen)) {
         output.temporary = std::move(temporary);
+        output.size = bytes.size();
+    }
 }
 
 // The rest of an unpacked source from `offset`, a piece boundary: every piece is cut
@@ -180,7 +187,7 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
         PreparedOutput* output = &file.outputs.emplace_back(PreparedOutput{piece.fileName, {}});
         const bool keepOpen = qint64(piece.index) < openOutputs;
         auto task = [output, folder, keepOpen, piece = std::move(piece), at, length, &source,
-                     &readFailed]() mutable {
+                     &readFailed, dryRun = context.dryRun]() mutable {
             if (at) {
                 piece.payload = payloadBuffer(length);
                 piece.payload.resize(length);
@@ -191,10 +198,7 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
             }
             const QByteArray container =
                 convertDataToPTCInPlace(std::move(piece.payload), piece.pieceName.toUtf8());
-            std::optional<fs::Temporary> temporary = fs::createTemporary(*folder, false);
-            if (temporary && fs::writeAll(*temporary, container) &&
-                fs::finishWriting(*temporary, keepOpen))
-                output->temporary = std::move(temporary);
+            writeOutput(*output, *folder, container, keepOpen, dryRun);
         };
         // The last piece is built here: this thread would only wait for it otherwise.
         if (lastPiece)
@@ -275,11 +279,17 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
         file.cancelled = true;
         return file;
     }
-    file.folder = context.folder(paths::removeLastComponent(path));
-    if (!file.folder)
+    const QString sourceFolderPath = paths::removeLastComponent(path);
+    const std::shared_ptr<const fs::Handle> sourceFolder = context.folder(sourceFolderPath);
+    if (!sourceFolder)
         return failed(std::move(file), work, alertOf(keys::kRead, fileName));
     const std::optional<fs::Source> source =
-        fs::openSource(*file.folder, QFile::encodeName(fileName));
+        fs::openSource(*sourceFolder, QFile::encodeName(fileName));
+    file.folderPath = context.outputFolder.isEmpty() ? sourceFolderPath : context.outputFolder;
+    file.folder = context.outputFolder.isEmpty() ? sourceFolder : context.folder(file.folderPath);
+    if (!file.folder) // the output folder is gone
+        return failed(std::move(file), work,
+                      alertOf(keys::kSave, paths::lastComponent(file.folderPath)));
     if (!source)
         return failed(std::move(file), work, alertOf(keys::kRead, fileName));
 
@@ -300,8 +310,10 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
         tag = QLatin1StringView(ptc::kTagPRG);
     else if (handling == Handling::Classify && maybeContainer)
         tag = containerTag(path, head);
-    if (!tag)
+    if (!tag) {
+        file.action = FileOutcome::Action::Packed;
         return pack(std::move(file), path, std::move(head), reader, *source, context, work);
+    }
 
     const bool program = *tag == QLatin1StringView(ptc::kTagPRG);
     if (!program && *tag != QLatin1StringView(ptc::kTagGRP))
@@ -314,7 +326,9 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     const Extracted extracted = program ? extractPRG(head) : extractGRP(head, context.gzipSwitch());
     if (!extracted.content)
         return failed(std::move(file), work, alertOf(keys::kUnzip, fileName));
-    writeOutput(file, extracted.fileName, *extracted.content);
+    file.action = program ? FileOutcome::Action::ProgramText : FileOutcome::Action::Unpacked;
+    writeOutput(file.outputs.emplace_back(PreparedOutput{extracted.fileName, {}}), *file.folder,
+                *extracted.content, true, context.dryRun);
     // What decoded is complete and checked, so it is kept; that the payload held more than
     // it is said, since those bytes may be data the user expected to get.
     if (extracted.trailingBytes)

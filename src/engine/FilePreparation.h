@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Alert.h"
+#include "BatchTypes.h"
 #include "FileSystem.h"
 
 #include <QString>
@@ -19,20 +20,23 @@ namespace ptcdrop {
 struct PreparedOutput
 {
     QString fileName;
-    // No value when it could not be written: its commit is a "Save" alert.
+    // No value when it could not be written, or in a dry run.
     std::optional<fs::Temporary> temporary;
+    qint64 size = -1; // its length once written (or, in a dry run, built); -1 when it failed
 };
 
 // Everything a file gives before its commit. Either an alert that ends the file before any
 // output (Read, Unzip, Resource, or Save when compression failed), or its outputs in order.
 struct PreparedFile
 {
-    std::shared_ptr<const fs::Handle> folder;
+    std::shared_ptr<const fs::Handle> folder; // where its outputs go
+    QString folderPath;                       // the same folder's path
     std::optional<Alert> alert;
     std::deque<PreparedOutput> outputs; // a deque: pieces are filled in while more are cut
     std::optional<Alert> afterCommit;   // raised once the outputs are committed (or not)
     bool cancelled = false;
     std::optional<bool> gzipRead; // the gzip switch as the preparation read it, if it did
+    FileOutcome::Action action = FileOutcome::Action::None; // what its outputs are
 };
 
 // Runs the container-building work of one file's pieces, now or on another thread, and
@@ -55,6 +59,10 @@ struct PreparationContext
     std::function<void(qint64, qint64, qint64)> progress;
     // Outputs up to this many are held open unnamed; later ones get a hidden name.
     qint64 openOutputs = 64;
+    // Every output into this folder; empty: beside its source.
+    QString outputFolder;
+    // Outputs are built and measured but not written.
+    bool dryRun = false;
 };
 
 // What to do with a file: decide by its classification, or use one handler whatever it is.

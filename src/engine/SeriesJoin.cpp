@@ -3,9 +3,12 @@
 // into one temporary, and commits it only when every piece was sound.
 #include "SeriesJoin.h"
 
+#include "BatchReport.h"
 #include "Classification.h"
 #include "FileSystem.h"
 #include "GunzipStream.h"
+#include "OutputCommit.h"
+#include "OutputGuard.h"
 #include "PathRules.h"
 #include "PtcFormat.h"
 #include "SeriesName.h"
@@ -114,11 +117,18 @@ class Joiner
 {
 public:
     Joiner(const QStringList& pieces, const BatchSettings& settings)
-        : m_pieces(pieces), m_settings(settings)
+        : m_pieces(pieces), m_settings(settings),
+          m_report(settings, pieces.size(),
+                   [&pieces](qsizetype index) { return paths::lastComponent(pieces[index]); }),
+          m_commit(m_guard, settings.policy,
+                   [](size_t count, const std::function<void(size_t)>& step) {
+                       for (size_t i = 0; i < count; ++i)
+                           step(i);
+                   })
     {
         for (const QString& path : pieces) {
             if (const std::optional<fs::PathInfo> info = fs::pathInfo(path))
-                m_protected.insert(info->identity);
+                m_guard.protect(info->identity);
         }
     }
 
@@ -136,51 +146,42 @@ private:
     Outcome join(qsizetype index);
     Outcome fail(const Alert& alert)
     {
-        ++m_summary.alertsShown;
-        m_settings.alerts.alert(alert);
+        m_report.alert(alert);
         return Outcome::Failed;
     }
-    bool cancelled() const
-    {
-        return m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed);
-    }
-    void report(BatchProgress::Step step, qsizetype index, qint64 done = 0, qint64 total = 0,
-                qint64 pieces = 0) const;
 
     const QStringList& m_pieces;
     const BatchSettings& m_settings;
-    BatchSummary m_summary;
+    BatchReport m_report;
     // Files named by the call, every piece read and every output written: never replaced.
-    QSet<fs::FileIdentity> m_protected;
+    OutputGuard m_guard;
+    OutputCommit m_commit;
     QSet<QString> m_seriesDone;
-    QString m_joined; // the path of the output the last join wrote
+    QList<OutputRecord> m_joined; // what the last join wrote
 };
 
 BatchSummary Joiner::run()
 {
     for (qsizetype index = 0; index < m_pieces.size(); ++index) {
-        if (cancelled()) {
-            m_summary.cancelled = true;
+        if (m_report.cancelled())
             break;
-        }
-        report(BatchProgress::Step::FileStarted, index);
+        m_report.progress(BatchProgress::Step::FileStarted, index);
         const Outcome outcome = join(index);
-        if (outcome == Outcome::Cancelled) {
-            m_summary.cancelled = true;
+        if (outcome == Outcome::Cancelled)
             break;
-        }
-        FileOutcome done{index, m_pieces[index], {}};
+        FileOutcome done{index, m_pieces[index], {}, {}, FileOutcome::Action::None};
         if (outcome == Outcome::Joined) {
-            ++m_summary.filesConverted;
-            ++m_summary.outputsWritten;
-            done.outputs.append(m_joined);
-            m_summary.outputs.append(m_joined);
+            done.records = m_joined;
+            for (const OutputRecord& record : std::as_const(m_joined))
+                done.outputs.append(record.path);
+            done.action = FileOutcome::Action::Joined;
         }
-        if (m_settings.fileDone && *m_settings.fileDone)
-            (*m_settings.fileDone)(done);
+        m_report.fileDone(done);
     }
-    report(BatchProgress::Step::Finished, m_pieces.size());
-    return m_summary;
+    if (m_report.cancelled())
+        m_report.markCancelled();
+    m_report.progress(BatchProgress::Step::Finished, m_pieces.size());
+    return m_report.summary();
 }
 
 Joiner::Outcome Joiner::join(qsizetype index)
@@ -210,13 +211,24 @@ Joiner::Outcome Joiner::join(qsizetype index)
 
     const bool gzip = m_settings.gzipSwitch();
     const QString outputName = joinedFileName(series.name.baseName, gzip);
-    std::optional<fs::Temporary> temporary = fs::createTemporary(*folder, false);
-    if (!temporary)
+    const QString outputFolderPath = m_settings.outputFolder.isEmpty()
+                                         ? paths::removeLastComponent(path)
+                                         : m_settings.outputFolder;
+    std::shared_ptr<const fs::Handle> outputFolder;
+    if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath))
+        outputFolder = std::make_shared<const fs::Handle>(std::move(*opened));
+    const bool dryRun = m_settings.policy == OutputPolicy::DryRun;
+    std::optional<fs::Temporary> temporary;
+    if (outputFolder && !dryRun)
+        temporary = fs::createTemporary(*outputFolder, false);
+    if (!outputFolder || (!dryRun && !temporary))
         return fail(alertOf(keys::kSave, outputName));
 
     bool writeFailed = false;
+    qint64 written = 0;
     const auto write = [&](QByteArrayView bytes) {
-        writeFailed = writeFailed || !fs::writeAll(*temporary, bytes);
+        writeFailed = writeFailed || (temporary && !fs::writeAll(*temporary, bytes));
+        written += bytes.size();
         return !writeFailed;
     };
     std::optional<GunzipStream> stream;
@@ -226,7 +238,7 @@ Joiner::Outcome Joiner::join(qsizetype index)
     QString lastPiece;
     quint64 count = 0;
     for (;; ++count) {
-        if (cancelled())
+        if (m_report.cancelled())
             return Outcome::Cancelled; // the temporary goes with it
         if (series.single && count > 0)
             break;
@@ -270,8 +282,9 @@ Joiner::Outcome Joiner::join(qsizetype index)
                 return fail(alertOf(keys::kJoinDamaged, pieceName));
         }
         bytesDone += source->size;
-        report(BatchProgress::Step::WithinFile, index, bytesDone,
-               std::max(expected, qint64(count) + 1) * ptc::kContainerSize, qint64(count) + 1);
+        m_report.progress(BatchProgress::Step::WithinFile, index, bytesDone,
+                          std::max(expected, qint64(count) + 1) * ptc::kContainerSize,
+                          qint64(count) + 1);
     }
 
     if (stream) {
@@ -286,34 +299,19 @@ Joiner::Outcome Joiner::join(qsizetype index)
         if (stream->trailingBytes())
             return fail(alertOf(keys::kJoinDamaged, lastPiece));
     }
-    if (!fs::finishWriting(*temporary, true))
+    if (temporary && !fs::finishWriting(*temporary, true))
         return fail(alertOf(keys::kSave, outputName));
 
-    const QByteArray nativeOutput = QFile::encodeName(outputName);
-    const fs::Target target = fs::inspectTarget(*folder, nativeOutput);
     // A link or a second name of a piece, or of a file of the call, is never replaced.
-    if (target.identity &&
-        (seriesFiles.contains(*target.identity) || m_protected.contains(*target.identity)))
-        return fail(alertOf(keys::kSave, outputName));
-    {
-        const fs::InterruptHold hold;
-        if (fs::commit(*temporary, *folder, nativeOutput, target) != fs::CommitResult::Committed)
-            return fail(alertOf(keys::kSave, outputName));
-    }
-    m_joined = paths::join(paths::removeLastComponent(path), outputName);
-    m_protected.unite(seriesFiles);
-    if (const std::optional<fs::FileIdentity> written = fs::identityAt(*folder, nativeOutput))
-        m_protected.insert(*written);
+    for (const fs::FileIdentity& identity : std::as_const(seriesFiles))
+        m_guard.protect(identity);
+    std::deque<PreparedOutput> outputs;
+    outputs.push_back(PreparedOutput{outputName, std::move(temporary), written});
+    FileCommit committed = m_commit.commit(outputFolder, outputFolderPath, outputs);
+    if (committed.refusal)
+        return fail(*committed.refusal);
+    m_joined = std::move(committed.records);
     return Outcome::Joined;
-}
-
-void Joiner::report(BatchProgress::Step step, qsizetype index, qint64 done, qint64 total,
-                    qint64 pieces) const
-{
-    if (!m_settings.progress)
-        return;
-    const QString name = index < m_pieces.size() ? paths::lastComponent(m_pieces[index]) : QString();
-    m_settings.progress(BatchProgress{step, index, m_pieces.size(), name, done, total, pieces});
 }
 
 } // namespace

@@ -17,5 +17,4 @@ bool hasContainerExtension(const QString& path);
 // ends before it. No result for a plain file (no ".ptc" extension or no signature).
 std::optional<QString> containerTag(const QString& path, const QByteArray& head);
 
-
 } // namespace ptcdrop

@@ -132,6 +132,7 @@ struct Target
 {
     bool exists = false;                  // any entry, a dangling link included
     bool regularFile = false;             // a regular file (not followed through a link)
+    bool directory = false;               // a folder (not followed through a link)
     unsigned permissions = 0;             // its 0777 bits, when a regular file
     std::optional<FileIdentity> identity; // of the file it names, links followed
 };
@@ -147,13 +148,68 @@ enum class CommitResult
     Committed,
     Failed
 };
+// What putting one output in place changed, so that it can be taken back until the commit
+// of its file is over: the name it took and, when it replaced an entry, the hidden name
+// that entry is kept under meanwhile.
+struct Placed
+{
+    QByteArray name;
+    QByteArray previous; // empty when the name was free
+    qint32 slot = -1;    // the interrupt clean-up's entry for `previous`
+};
 // Puts the temporary in place under `name`, replacing what `target` described. A regular
-// file replaced passes on its permission bits (never setuid, setgid or sticky) and is
-// flushed first, so that a crash leaves the old file or the whole new one. With
-// `closeLater`, a committed temporary's descriptor is handed there instead of closed, so
-// that the caller may close it on another thread.
+// file replaced passes on its permission bits (never setuid, setgid or sticky) where the
+// file system keeps them, and is flushed first, so that a crash leaves the old file or the
+// whole new one. With `closeLater`, a committed temporary's descriptor is handed there
+// instead of closed, so that the caller may close it on another thread. With `placed`, an
+// entry replaced is kept aside until settle() or undo() says what becomes of it.
 CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater = nullptr);
+                    const Target& target, Handle* closeLater = nullptr, Placed* placed = nullptr);
+// The commit of the file is over: an entry kept aside is removed for good.
+void settle(const Handle& folder, Placed& placed);
+// The commit of the file failed: the output is taken out again and what stood at its name
+// before is put back.
+void undo(const Handle& folder, Placed& placed);
+
+// An advisory lock on a folder, held for the commit of one file's outputs, so that two
+// processes converting into one folder never interleave one file's outputs. Where the
+// folder cannot be locked (no right to read it, a file system without locks), it holds
+// nothing and the commit goes on.
+class FolderLock
+{
+public:
+    FolderLock() = default;
+    FolderLock(FolderLock&&) noexcept = default;
+    FolderLock& operator=(FolderLock&&) noexcept = default;
+    ~FolderLock();
+
+private:
+    friend FolderLock lockFolder(const Handle& folder);
+    Handle m_handle;
+};
+FolderLock lockFolder(const Handle& folder);
+
+// A thread of the program's own, started with INT, TERM and HUP blocked so that
+// interrupts are taken where commits can hold them back. Joined when destroyed.
+class Thread
+{
+public:
+    Thread() = default;
+    Thread(Thread&& other) noexcept;
+    Thread& operator=(Thread&& other) noexcept;
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+    ~Thread();
+    void join();
+
+private:
+    friend std::optional<Thread> startThread(std::function<void()> run);
+    struct State;
+    State* m_state = nullptr;
+};
+// No result when the system refuses another thread (a process limit, no memory for its
+// stack): the caller goes on with the threads it has.
+std::optional<Thread> startThread(std::function<void()> run);
 // The part of commit() over an existing `target` that comes before the rename: the
 // permissions, the flush and a hidden name. Done ahead (on another thread, say), it leaves
 // commit() one rename; false when it failed, and commit() then fails too.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +266,39 @@ bool nameUnnamed(Temporary& temporary)
     return false;
 }
 
+// The old file's permission bits onto its replacement. A file system that keeps none
+// (FAT through FUSE answers ENOSYS, others EPERM or EOPNOTSUPP) has nothing to carry over:
+// that is no failure.
+bool carryPermissions(int fd, unsigned permissions)
+{
+    if (::fchmod(fd, permissions) == 0)
+        return true;
+    return errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP;
+}
+
+// A hidden, registered name for an entry set aside; empty when none could be made.
+QByteArray setAside(int folder, const QByteArray& name, qint32& slot)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray hidden = hiddenName();
+        const NameCreation creation;
+        if (!creation.isValid())
+            return {};
+        slot = registerName(folder, hidden);
+        // A random name of 64 bits: no entry stands there to be replaced. Plain rename, as
+        // the file systems that need this path know no other.
+        if (::faccessat(folder, hidden.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+            ::renameat(folder, name.constData(), folder, hidden.constData()) == 0)
+            return hidden;
+        const int error = errno;
+        releaseName(slot);
+        slot = -1;
+        if (error != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 void forget(Temporary& temporary)
 {
     releaseName(temporary.slot);
@@ -497,6 +532,7 @@ Target inspectTarget(const Handle& folder, const QByteArray& name)
         if (::fstatat(folder.get(), name.constData(), &info, 0) == 0)
             target.identity = identityFrom(info);
     } else {
+        target.directory = S_ISDIR(info.st_mode);
         target.identity = identityFrom(info);
     }
     return target;
@@ -527,8 +563,8 @@ bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& ta
         reopened = Handle(::openat(folder.get(), temporary.name.constData(), O_WRONLY | O_CLOEXEC));
         fd = reopened.get();
     }
-    bool ok =
-        fd >= 0 && (!target.regularFile || ::fchmod(fd, target.permissions) == 0) && flushData(fd);
+    bool ok = fd >= 0 && (!target.regularFile || carryPermissions(fd, target.permissions)) &&
+              flushData(fd);
     // An unnamed file can only be linked to a free name: it is renamed over the old entry
     // from a hidden name.
     if (ok && temporary.name.isEmpty())
@@ -538,7 +574,7 @@ bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& ta
 }
 
 CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater)
+                    const Target& target, Handle* closeLater, Placed* placed)
 {
     const auto committed = [&] {
         if (closeLater)
@@ -546,7 +582,16 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         forget(temporary);
         return CommitResult::Committed;
     };
+    const auto failed = [&] {
+        discard(temporary);
+        return CommitResult::Failed;
+    };
     const int dir = folder.get();
+    if (placed)
+        *placed = Placed{name, {}, -1};
+    // A folder is never replaced, nor set aside.
+    if (target.directory)
+        return failed();
     bool ok = true;
     if (target.exists)
         ok = readyToReplace(temporary, folder, target);
@@ -557,12 +602,125 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
             return committed();
         ok = nameUnnamed(temporary);
     }
-    ok = ok && ::renameat(dir, temporary.name.constData(), dir, name.constData()) == 0;
-    if (!ok) {
-        discard(temporary);
-        return CommitResult::Failed;
+    if (!ok)
+        return failed();
+    if (placed && target.exists) {
+        // The two entries swap places, so that the old one can come back should a later
+        // output of the file fail; it keeps the temporary's hidden name meanwhile.
+        if (::renameat2(dir, temporary.name.constData(), dir, name.constData(), RENAME_EXCHANGE) ==
+            0) {
+            placed->previous = std::exchange(temporary.name, QByteArray());
+            placed->slot = std::exchange(temporary.slot, -1);
+            return committed();
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return failed();
+        // No swapping here (FAT, FUSE): the old entry steps aside under a hidden name first.
+        placed->previous = setAside(dir, name, placed->slot);
+        if (placed->previous.isEmpty())
+            return failed();
+        if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0) {
+            undo(folder, *placed);
+            return failed();
+        }
+        return committed();
     }
+    if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0)
+        return failed();
     return committed();
+}
+
+void settle(const Handle& folder, Placed& placed)
+{
+    if (!placed.previous.isEmpty())
+        ::unlinkat(folder.get(), placed.previous.constData(), 0);
+    releaseName(placed.slot);
+    placed = Placed{};
+}
+
+void undo(const Handle& folder, Placed& placed)
+{
+    if (placed.previous.isEmpty())
+        ::unlinkat(folder.get(), placed.name.constData(), 0);
+    else
+        ::renameat(folder.get(), placed.previous.constData(), folder.get(),
+                   placed.name.constData());
+    releaseName(placed.slot);
+    placed = Placed{};
+}
+
+FolderLock::~FolderLock() = default;
+
+FolderLock lockFolder(const Handle& folder)
+{
+    FolderLock lock;
+    Handle handle(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.isOpen())
+        return lock;
+    int result = 0;
+    do {
+        result = ::flock(handle.get(), LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        lock.m_handle = std::move(handle); // closing it lets the lock go
+    return lock;
+}
+
+struct Thread::State
+{
+    std::function<void()> run;
+    pthread_t thread{};
+};
+
+Thread::Thread(Thread&& other) noexcept : m_state(std::exchange(other.m_state, nullptr)) {}
+
+Thread& Thread::operator=(Thread&& other) noexcept
+{
+    if (this != &other) {
+        join();
+        m_state = std::exchange(other.m_state, nullptr);
+    }
+    return *this;
+}
+
+Thread::~Thread()
+{
+    join();
+}
+
+void Thread::join()
+{
+    if (!m_state)
+        return;
+    ::pthread_join(m_state->thread, nullptr);
+    delete m_state;
+    m_state = nullptr;
+}
+
+std::optional<Thread> startThread(std::function<void()> run)
+{
+    auto* state = new (std::nothrow) Thread::State{std::move(run), {}};
+    if (!state)
+        return std::nullopt;
+    // The new thread inherits the creating thread's mask: blocked around its creation.
+    const sigset_t set = interruptSet();
+    sigset_t saved;
+    ::pthread_sigmask(SIG_BLOCK, &set, &saved);
+    const int error = ::pthread_create(
+        &state->thread, nullptr,
+        [](void* argument) -> void* {
+            static_cast<Thread::State*>(argument)->run();
+            return nullptr;
+        },
+        state);
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (error != 0) {
+        delete state;
+        return std::nullopt;
+    }
+    Thread thread;
+    thread.m_state = state;
+    return thread;
 }
 
 LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name)

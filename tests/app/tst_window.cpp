@@ -1071,7 +1071,7 @@ void TestWindow::joinPiecesFromMenu()
     {
         RecordingAlerts packing;
         ptcdrop::Conversion conversion(packing, [] { return true; });
-        conversion.writeToFiles({dir.filePath(QStringLiteral("data.bin"))});
+        conversion.convertFiles({dir.filePath(QStringLiteral("data.bin"))});
         QVERIFY(packing.alerts.isEmpty());
     }
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("DATA_2.ptc"))));

@@ -693,9 +693,9 @@ void TestCli::pathsResolvedByTheSystem()
     compareTrees(snapshot(dir.path()), expected);
 }
 
-// Under a file size limit, with SIGXFSZ at its default (which would kill the process), every
-// container that does not fit gives "Save", the batch goes on to the end, and no temporary
-// file is left.
+// Under a file size limit, with SIGXFSZ at its default (which would kill the process), a
+// file whose containers do not fit gives one "Save" for its first piece and none of them is
+// written, the batch goes on to the end, and no temporary file is left.
 void TestCli::fileSizeLimitMidBatch()
 {
     QTemporaryDir dir;
@@ -710,8 +710,7 @@ void TestCli::fileSizeLimitMidBatch()
         const rlimit limit{40960, 40960};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    QCOMPARE(run.errLines, QStringList({saveLine("BIG_0.ptc"), saveLine("BIG_1.ptc"),
-                                        saveLine("BIG_2.ptc"), saveLine("AFTER.ptc")}));
+    QCOMPARE(run.errLines, QStringList({saveLine("BIG_0.ptc"), saveLine("AFTER.ptc")}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }
@@ -739,9 +738,8 @@ void TestCli::batchCollisions_data()
         }
         return pieces;
     };
-    QStringList reportingLines;
-    for (int i = 0; i < 5; ++i)
-        reportingLines.append(saveLine(QStringLiteral("REPOR_%1.ptc").arg(i)));
+    // One message for the later file, naming its first output refused.
+    const QStringList reportingLines{saveLine(QStringLiteral("REPOR_0.ptc"))};
     const QByteArray first = convertDataToPTC("first", "SAME");
     const QByteArray second = convertDataToPTC("second", "SAME");
 

@@ -371,7 +371,7 @@ void TestConvert::packedNames()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(source), noise(size)));
     ConversionHarness harness;
-    harness.conversion.writeToFiles({dir.filePath(source)});
+    harness.conversion.convertFiles({dir.filePath(source)});
 
     QCOMPARE(harness.alerts, QStringList());
     QCOMPARE(entries(dir.path()), sorted(outputs + QStringList{source}));
@@ -385,7 +385,7 @@ void TestConvert::pieceIndexBeyondNameField()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath("notes.txt"), noise(100 * kPiece)));
     ConversionHarness harness;
-    harness.conversion.writeToFiles({dir.filePath("notes.txt")});
+    harness.conversion.convertFiles({dir.filePath("notes.txt")});
 
     QCOMPARE(harness.alerts, QStringList());
     QCOMPARE(entries(dir.path()).size(), 101 + 1);
@@ -444,7 +444,7 @@ void TestConvert::packSizes()
     ConversionHarness harness;
     harness.gzip = gzip;
     harness.conversion.setJobs(jobs);
-    harness.conversion.writeToFiles({dir.filePath("longfilename.txt")});
+    harness.conversion.convertFiles({dir.filePath("longfilename.txt")});
 
     QCOMPARE(harness.alerts, QStringList());
     QCOMPARE(entries(dir.path()), sorted(outputs + QStringList{"longfilename.txt"}));
@@ -468,7 +468,7 @@ void TestConvert::packGzipLargeSourceInOnePiece()
     QVERIFY(writeFile(dir.filePath("longfilename.txt"), source));
     ConversionHarness harness;
     harness.gzip = true;
-    harness.conversion.writeToFiles({dir.filePath("longfilename.txt")});
+    harness.conversion.convertFiles({dir.filePath("longfilename.txt")});
 
     QCOMPARE(harness.alerts, QStringList());
     QCOMPARE(entries(dir.path()), (QStringList{"LONGFILE.ptc", "longfilename.txt"}));
@@ -476,12 +476,15 @@ void TestConvert::packGzipLargeSourceInOnePiece()
     QCOMPARE(container.mid(48, 2), QByteArray("\x1f\x8b"));
 
     // Unpacked with the switch on, it gives the source back.
-    harness.conversion.writeToFiles({dir.filePath("LONGFILE.ptc")});
+    harness.conversion.convertFiles({dir.filePath("LONGFILE.ptc")});
     QCOMPARE(harness.alerts, QStringList());
     QCOMPARE(readFile(dir.filePath("LONGFILE.txt")), source);
 }
 
-// One piece that cannot be written is reported by name; the others are still written.
+// A file's outputs go in whole or not at all: one piece that cannot take its name (a folder
+// stands there) is reported by name, none of the five is written, and the older series at
+// those names, whose first pieces had already been replaced when the third failed, comes
+// back whole.
 void TestConvert::packFailedPieceAmongFive()
 {
     QTemporaryDir dir;
@@ -489,17 +492,23 @@ void TestConvert::packFailedPieceAmongFive()
     const QByteArray source = noise(4 * kPiece + 10);
     QVERIFY(writeFile(dir.filePath("notes.txt"), source));
     QVERIFY(QDir(dir.path()).mkpath("NOTES_2.ptc/inside"));
-    ConversionHarness harness;
-    harness.conversion.writeToFiles({dir.filePath("notes.txt")});
+    for (int i : {0, 1, 3})
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("NOTES_%1.ptc").arg(i)),
+                          "older " + QByteArray::number(i)));
+    for (const int jobs : {1, 2}) {
+        ConversionHarness harness;
+        harness.conversion.setJobs(jobs);
+        harness.conversion.convertFiles({dir.filePath("notes.txt")});
 
-    QCOMPARE(harness.alerts, QStringList{"Save NOTES_2.ptc"});
-    QCOMPARE(entries(dir.path()), (QStringList{"NOTES_0.ptc", "NOTES_1.ptc", "NOTES_2.ptc",
-                                               "NOTES_3.ptc", "NOTES_4.ptc", "notes.txt"}));
-    QVERIFY(QFileInfo(dir.filePath("NOTES_2.ptc/inside")).isDir());
-    for (int i : {0, 1, 3, 4}) {
-        const QString piece = QStringLiteral("NOTES_%1").arg(i);
-        QCOMPARE(readFile(dir.filePath(piece + ".ptc")),
-                 convertDataToPTC(source.mid(i * kPiece, kPiece), piece.toUtf8()));
+        QCOMPARE(harness.alerts, QStringList{"Save NOTES_2.ptc"});
+        QCOMPARE(harness.outcomes, QStringList{"0"});
+        QCOMPARE(entries(dir.path()),
+                 (QStringList{"NOTES_0.ptc", "NOTES_1.ptc", "NOTES_2.ptc", "NOTES_3.ptc",
+                              "notes.txt"}));
+        QVERIFY(QFileInfo(dir.filePath("NOTES_2.ptc/inside")).isDir());
+        for (int i : {0, 1, 3})
+            QCOMPARE(readFile(dir.filePath(QStringLiteral("NOTES_%1.ptc").arg(i))),
+                     "older " + QByteArray::number(i));
     }
 }
 
@@ -591,7 +600,7 @@ void TestConvert::packUnderFileSizeLimit()
     {
         FileSizeLimit limit(4096);
         limited = limit.active();
-        harness.conversion.writeToFiles({dir.filePath("notes.txt")});
+        harness.conversion.convertFiles({dir.filePath("notes.txt")});
     }
     QVERIFY(limited);
     QCOMPARE(harness.alerts, QStringList{"Save NOTES.ptc"});
@@ -669,7 +678,7 @@ void TestConvert::extractGRP()
     QVERIFY(writeFile(path, container));
     ConversionHarness harness;
     harness.gzip = gzip;
-    harness.conversion.writeToFiles({path});
+    harness.conversion.convertFiles({path});
 
     QCOMPARE(harness.alerts, alerts);
     QStringList expected{"a/b/box.ptc"};
@@ -777,8 +786,8 @@ void TestConvert::smallGzipSourcesRoundTrip()
         QVERIFY(writeFile(source, bytes));
         ConversionHarness harness;
         harness.gzip = true;
-        harness.conversion.writeToFiles({source});
-        harness.conversion.writeToFiles({dir.filePath("S.ptc")});
+        harness.conversion.convertFiles({source});
+        harness.conversion.convertFiles({dir.filePath("S.ptc")});
         QVERIFY2(harness.alerts.isEmpty(), qPrintable(QString::number(size)));
         QVERIFY2(readFile(dir.filePath("S.txt")) == bytes, qPrintable(QString::number(size)));
         if (size == 100) {
@@ -796,12 +805,12 @@ void TestConvert::firstPieceOfGzipStreamDoesNotUnzip()
     QVERIFY(writeFile(dir.filePath("big.bin"), noise(200000)));
     ConversionHarness harness;
     harness.gzip = true;
-    harness.conversion.writeToFiles({dir.filePath("big.bin")});
+    harness.conversion.convertFiles({dir.filePath("big.bin")});
     QCOMPARE(harness.alerts, QStringList());
     QVERIFY(QFileInfo::exists(dir.filePath("BIG_4.ptc")));
 
     const QStringList before = entries(dir.path());
-    harness.conversion.writeToFiles({dir.filePath("BIG_0.ptc")});
+    harness.conversion.convertFiles({dir.filePath("BIG_0.ptc")});
     QCOMPARE(harness.alerts, QStringList{"Unzip BIG_0.ptc"});
     QCOMPARE(entries(dir.path()), before);
 }
@@ -836,7 +845,7 @@ void TestConvert::extractPRG()
         QVERIFY(writeFile(dir.filePath("prog.ptc"), container));
         ConversionHarness harness;
         harness.gzip = gzip;
-        harness.conversion.writeToFiles({dir.filePath("prog.ptc")});
+        harness.conversion.convertFiles({dir.filePath("prog.ptc")});
         QCOMPARE(harness.alerts, QStringList());
         QCOMPARE(harness.switchReads, 0);
         QCOMPARE(entries(dir.path()), (QStringList{"PROG.txt", "prog.ptc"}));
@@ -916,7 +925,7 @@ void TestConvert::outputSafety()
         path = dir.filePath(path);
 
     ConversionHarness harness;
-    harness.conversion.writeToFiles(dropped);
+    harness.conversion.convertFiles(dropped);
 
     QCOMPARE(harness.alerts, alerts);
     for (const QString& file : written)
@@ -958,7 +967,7 @@ void TestConvert::linkAtOutputIsReplaced()
     QVERIFY(writeFile(root.filePath("save/" + source), bytes));
     QVERIFY(QFile::link("../elsewhere/victim", root.filePath("save/" + output)));
     ConversionHarness harness;
-    harness.conversion.writeToFiles({root.filePath("save/" + source)});
+    harness.conversion.convertFiles({root.filePath("save/" + source)});
 
     QCOMPARE(harness.alerts, QStringList());
     QCOMPARE(readFile(root.filePath("elsewhere/victim")), QByteArray("not to be touched"));
@@ -980,7 +989,7 @@ void TestConvert::outputPermissions()
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const mode_t mask = ::umask(022);
     ConversionHarness harness;
-    harness.conversion.writeToFiles({dir.filePath("a.txt"), dir.filePath("b.txt")});
+    harness.conversion.convertFiles({dir.filePath("a.txt"), dir.filePath("b.txt")});
     ::umask(mask);
 
     QCOMPARE(harness.alerts, QStringList());
@@ -1035,7 +1044,7 @@ void TestConvert::unreadableSource()
     else if (handler == "PRG")
         harness.conversion.writePRGTXTToFile(path);
     else
-        harness.conversion.writeToFiles({path});
+        harness.conversion.convertFiles({path});
 
     QCOMPARE(harness.alerts, QStringList{"Read " + fileName});
     QCOMPARE(entries(dir.path()), before);
@@ -1091,7 +1100,7 @@ void TestConvert::messageText()
 void TestConvert::emptyBatch()
 {
     ConversionHarness harness;
-    harness.conversion.writeToFiles({});
+    harness.conversion.convertFiles({});
     QCOMPARE(harness.log, QStringList{"progress 0/0"});
 }
 
@@ -1104,7 +1113,7 @@ void TestConvert::unknownTagInMiddle()
     QVERIFY(writeFile(dir.filePath("odd.ptc"), odd));
     QVERIFY(writeFile(dir.filePath("b.txt"), "third"));
     ConversionHarness harness;
-    harness.conversion.writeToFiles(
+    harness.conversion.convertFiles(
         {dir.filePath("a.txt"), dir.filePath("odd.ptc"), dir.filePath("b.txt")});
 
     QCOMPARE(harness.log,
@@ -1153,7 +1162,7 @@ void TestConvert::damagedContainers()
     QVERIFY(writeFile(dir.filePath("GAME.ptc"), intact));
     QVERIFY(writeFile(dir.filePath(fileName), bytes));
     ConversionHarness harness;
-    harness.conversion.writeToFiles({dir.filePath(fileName)});
+    harness.conversion.convertFiles({dir.filePath(fileName)});
 
     QCOMPARE(harness.alerts, alerts);
     QCOMPARE(entries(dir.path()), sorted(QStringList{"GAME.ptc", fileName}));
@@ -1185,7 +1194,7 @@ void TestConvert::eventsOverABatch()
     // a.txt packs compressed, box.ptc unpacks uncompressed, zeros.ptc and NOTES.ptc see it on.
     harness.queuedSwitch = {true, false};
     harness.gzip = true;
-    const BatchSummary summary = harness.conversion.writeToFiles(paths);
+    const BatchSummary summary = harness.conversion.convertFiles(paths);
 
     // clang-format off
     QCOMPARE(harness.log, (QStringList{

@@ -156,7 +156,7 @@ void HardeningTest::fullTmpfsMidBatch()
 
     RecordingSink sink;
     Conversion conversion(sink, [] { return false; });
-    conversion.writeToFiles(batch);
+    conversion.convertFiles(batch);
 
     // Nothing frees space during the batch, so the outputs written are the first ones.
     QMap<QString, QByteArray> after = snapshot(disk);
@@ -250,7 +250,7 @@ void HardeningTest::folderMovedMidFile()
         writeFile(folder, "a file now");
         return gzip;
     });
-    conversion.writeToFiles({path});
+    conversion.convertFiles({path});
 
     QCOMPARE(sink.alerts, QList<Alert>());
     QMap<QString, QByteArray> after = snapshot(dir.path());
@@ -311,7 +311,7 @@ void HardeningTest::overlongPaths()
     const QMap<QString, QByteArray> before = snapshot(dir.path());
     RecordingSink sink;
     Conversion conversion(sink, [] { return false; });
-    conversion.writeToFiles({path});
+    conversion.convertFiles({path});
     QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, fileName)}));
     if (deep) {
         struct stat info
@@ -395,7 +395,7 @@ void HardeningTest::sourceVanishesMidBatch()
         QFile::remove(batch[1]);
         return false;
     });
-    conversion.writeToFiles(batch);
+    conversion.convertFiles(batch);
 
     QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, QStringLiteral("b.ptc"))}));
     QMap<QString, QByteArray> after = snapshot(dir.path());
@@ -600,7 +600,7 @@ void HardeningTest::sourceChangesWhileRead()
             file.write("0123456789");
         }
     });
-    const BatchSummary summary = conversion.writeToFiles({source, after});
+    const BatchSummary summary = conversion.convertFiles({source, after});
 
     QVERIFY(changed);
     QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, QStringLiteral("notes.txt"))}));
@@ -650,7 +650,7 @@ void HardeningTest::cancelMidFile()
             cancel = true;
         }
     });
-    const BatchSummary summary = conversion.writeToFiles(batch);
+    const BatchSummary summary = conversion.convertFiles(batch);
 
     QVERIFY(summary.cancelled);
     QCOMPARE(sink.alerts, QList<Alert>());
@@ -660,23 +660,30 @@ void HardeningTest::cancelMidFile()
                                       QStringLiteral("later.txt")}));
 }
 
-// A real ptcdrop-cli interrupted in the middle of a large file leaves no temporary. With
-// few descriptors its later pieces wait under hidden names, which INT, TERM and HUP remove
-// before the process ends with that signal; with enough descriptors the pieces are unnamed
-// and even KILL leaves nothing, also when a job is ready for more files beside it.
+// A real ptcdrop-cli, or the window with the file on its command line, interrupted in the
+// middle of a large file leaves no temporary. With few descriptors its later pieces wait
+// under hidden names, which INT, TERM and HUP remove before the process ends with that
+// signal (in the window, on whichever thread the signal lands); with enough descriptors the
+// pieces are unnamed and even KILL leaves nothing, also when a job is ready for more files
+// beside it.
 void HardeningTest::interruptLeavesNoTemporary_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("named");
     QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("window");
     // clang-format off
-    QTest::newRow("INT, named")             << SIGINT  << true  << 1;
-    QTest::newRow("TERM, named")            << SIGTERM << true  << 1;
-    QTest::newRow("HUP, named")             << SIGHUP  << true  << 1;
-    QTest::newRow("TERM, named, 2 jobs")    << SIGTERM << true  << 2;
-    QTest::newRow("INT, unnamed")           << SIGINT  << false << 2;
-    QTest::newRow("KILL, unnamed")          << SIGKILL << false << 1;
-    QTest::newRow("KILL, unnamed, 2 jobs")  << SIGKILL << false << 2;
+    QTest::newRow("INT, named")             << SIGINT  << true  << 1 << false;
+    QTest::newRow("TERM, named")            << SIGTERM << true  << 1 << false;
+    QTest::newRow("HUP, named")             << SIGHUP  << true  << 1 << false;
+    QTest::newRow("TERM, named, 2 jobs")    << SIGTERM << true  << 2 << false;
+    QTest::newRow("INT, unnamed")           << SIGINT  << false << 2 << false;
+    QTest::newRow("KILL, unnamed")          << SIGKILL << false << 1 << false;
+    QTest::newRow("KILL, unnamed, 2 jobs")  << SIGKILL << false << 2 << false;
+#ifdef PTCDROP_APP
+    QTest::newRow("window, TERM, named")    << SIGTERM << true  << 0 << true;
+    QTest::newRow("window, HUP, named")     << SIGHUP  << true  << 0 << true;
+#endif
     // clang-format on
 }
 
@@ -685,6 +692,7 @@ void HardeningTest::interruptLeavesNoTemporary()
     QFETCH(int, signal);
     QFETCH(bool, named);
     QFETCH(int, jobs);
+    QFETCH(bool, window);
 
     // On tmpfs where there is one: the test writes tens of megabytes.
     QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
@@ -702,7 +710,11 @@ void HardeningTest::interruptLeavesNoTemporary()
     noise.clear();
     const QMap<QString, QByteArray> before = snapshot(dir.path());
 
+#ifdef PTCDROP_APP
+    const QByteArray program = window ? PTCDROP_APP : PTCDROP_CLI;
+#else
     const QByteArray program = PTCDROP_CLI;
+#endif
     const QByteArray jobsText = QByteArray::number(jobs);
     const QByteArray sourceBytes = QFile::encodeName(source);
     const pid_t child = ::fork();
@@ -722,6 +734,16 @@ void HardeningTest::interruptLeavesNoTemporary()
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        if (window) {
+            // Its own window, off screen, never handed to one already running.
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            const char* argv[] = {program.constData(), "--gzip", sourceBytes.constData(), nullptr};
+            ::execv(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
         const char* argv[] = {program.constData(),     "--gzip", "--jobs", jobsText.constData(),
                               sourceBytes.constData(), nullptr};
         ::execv(argv[0], const_cast<char* const*>(argv));

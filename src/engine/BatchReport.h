@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Everything a batch tells its owner, from one place: progress, alerts, each file's outcome.
+#pragma once
+
+#include "BatchTypes.h"
+
+#include <functional>
+
+namespace ptcdrop {
+
+// Counts what it passes on into the batch's summary. Alerts, outcomes and the FileStarted
+// and Finished steps come from the committing thread, in batch order; WithinFile steps may
+// come from any thread.
+class BatchReport
+{
+public:
+    // `nameOf` gives the last path component of the file at an index.
+    BatchReport(const BatchSettings& settings, qsizetype fileCount,
+                std::function<QString(qsizetype)> nameOf);
+
+    bool cancelled() const { return isCancelled(m_settings.cancel); }
+    void alert(const Alert& alert);
+    void progress(BatchProgress::Step step, qsizetype index, qint64 done = 0, qint64 total = 0,
+                  qint64 pieces = 0) const;
+    // The file at `outcome.index` is done: counted, and told to the owner.
+    void fileDone(const FileOutcome& outcome);
+    void markCancelled() { m_summary.cancelled = true; }
+    const BatchSummary& summary() const { return m_summary; }
+
+private:
+    const BatchSettings& m_settings;
+    qsizetype m_fileCount;
+    std::function<QString(qsizetype)> m_nameOf;
+    BatchSummary m_summary;
+};
+
+} // namespace ptcdrop

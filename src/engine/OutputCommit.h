@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// Putting one file's outputs in place: all of them, or none.
+#pragma once
+
+#include "Alert.h"
+#include "BatchTypes.h"
+#include "FilePreparation.h"
+#include "OutputGuard.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ptcdrop {
+
+// What the commit of one file's outputs gave.
+struct FileCommit
+{
+    QList<OutputRecord> records;  // every output, in order, once all are in place (or planned)
+    std::optional<Alert> refusal; // why none was put in place
+};
+
+// The one way outputs reach their names, for a drop's files and a join's alike. A file's
+// outputs go in only when every one of them is complete and may take its name; one that
+// fails part way takes back those already in place, and the earlier files at those names
+// come back whole. Commits into one folder are serialised with other processes by the
+// folder's lock, and with interrupts by an InterruptHold.
+class OutputCommit
+{
+public:
+    // Runs `step` for every index below `count`, shared with the batch's other threads
+    // where it has any.
+    using ForEach = std::function<void(size_t count, const std::function<void(size_t)>& step)>;
+
+    OutputCommit(OutputGuard& guard, OutputPolicy policy, ForEach forEach);
+
+    // Commits `outputs` (their temporaries are used up) into `folder`, whose path is
+    // `folderPath`. A refusal names the first output at fault: "Save" for one that could
+    // not be written or may not replace what stands at its name, "Exists" for one whose
+    // name is taken when existing files are kept.
+    FileCommit commit(const std::shared_ptr<const fs::Handle>& folder, const QString& folderPath,
+                      std::deque<PreparedOutput>& outputs);
+
+private:
+    FileCommit plan(const QString& folderPath, const std::deque<PreparedOutput>& outputs,
+                    const std::vector<fs::Target>& targets);
+
+    OutputGuard& m_guard;
+    OutputPolicy m_policy;
+    ForEach m_forEach;
+    // In a dry run nothing is written, so the outputs planned so far are known by path.
+    QSet<QString> m_planned;
+};
+
+} // namespace ptcdrop
