@@ -342,7 +342,8 @@ void TestCliReport::joinReports()
     QVERIFY(createFiles(dir.path(), {},
                         Files{{"SER_0.ptc", convertDataToPTC(first, "SER_0")},
                               {"SER_1.ptc", convertDataToPTC("tail", "SER_1")},
-                              {"LONE_1.ptc", convertDataToPTC("lone", "LONE_1")}}));
+                              {"LONE_1.ptc", convertDataToPTC("lone", "LONE_1")},
+                              {"LONE_2.ptc", convertDataToPTC("lone", "LONE_2")}}));
     const Files before = snapshot(dir.path());
     const QStringList pieces{"SER_1.ptc", "LONE_1.ptc"};
     const QString missing = alertLine(
