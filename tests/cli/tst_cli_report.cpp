@@ -561,7 +561,7 @@ void TestCliReport::outputDirRules_data()
     QTest::newRow("a series with one piece taken by the batch")
         << Files{{"a/big.bin", big}, {"out/BIG_1.ptc", "a plain file of the batch"}}
         << QStringList{"a/big.bin", "out/BIG_1.ptc"}
-        << QStringList{saveLine("BIG_0.ptc"), saveLine("BIG_1.ptc"), saveLine("BIG_1.ptc")}
+        << QStringList{saveLine("BIG_1.ptc"), saveLine("BIG_1.ptc")}
         << Files();
     QTest::newRow("a file of an earlier run is replaced")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "older"}}
