@@ -35,8 +35,8 @@ constexpr int kExitUsage = 2;
 // The argument at fault is shown as a message shows a name: escapes, not control characters.
 int usageError(ptcdrop::Console& console, const QString& message)
 {
-    console.printErr("ptcdrop-cli: " + ptcdrop::oneLine(message).toUtf8() + '\n' + qtTrId("cli.usage.try").toUtf8() +
-                     '\n');
+    console.printErr("ptcdrop-cli: " + ptcdrop::oneLine(message).toUtf8() + '\n' +
+                     qtTrId("cli.usage.try").toUtf8() + '\n');
     return kExitUsage;
 }
 

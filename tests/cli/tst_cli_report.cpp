@@ -138,9 +138,10 @@ struct TerminalRun
     QByteArray err;
 };
 
-// Runs the CLI with standard error on a pseudo-terminal 200 columns wide, reading it as the
+// Runs the CLI with standard error on a pseudo-terminal `columns` wide, reading it as the
 // CLI writes so that the terminal's buffer never fills.
-TerminalRun runOnTerminal(const QStringList& arguments, const QString& workingDirectory)
+TerminalRun runOnTerminal(const QStringList& arguments, const QString& workingDirectory,
+                          int columns)
 {
     TerminalRun run;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -148,7 +149,7 @@ TerminalRun runOnTerminal(const QStringList& arguments, const QString& workingDi
         return run;
     // Held open here too, so that what the CLI wrote stays readable once it has exited.
     const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const winsize size{24, 200, 0, 0};
+    const winsize size{24, ushort(columns), 0, 0};
     ::ioctl(master, TIOCSWINSZ, &size);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     const auto drain = [&] {
@@ -591,41 +592,51 @@ void TestCliReport::outputDirRules()
 }
 
 // On a terminal, a batch that outlasts half a second shows one line that rewrites itself and
-// is erased before each message and at the end; with --no-progress, or when standard error
-// is a file, there is no trace of it.
+// is erased before each message and at the end; a name too long for the terminal gives way,
+// and one that holds a control sequence shows it escaped. With --no-progress, or when
+// standard error is a file, there is no trace of the line.
 void TestCliReport::progressOnlyOnATerminal()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList arguments{"--gzip", "--jobs", "1", "big.bin", "gone.txt"};
+    const QString name = QStringLiteral("a-name-too-long-for-the-line-\x1b[31m-red.bin");
+    const QStringList arguments{"--gzip", "--jobs", "1", name, "gone.txt"};
     const QByteArray message = readLine("gone.txt").toUtf8() + "\r\n";
+    constexpr int kColumns = 40;
 
     // The batch must outlast the half second: a larger one is tried on a fast machine.
     TerminalRun shown;
     for (const qsizetype mebibytes : {8, 32, 128}) {
-        QVERIFY(createFiles(dir.path(), {}, Files{{"big.bin", noise(mebibytes << 20, 13)}}));
-        shown = runOnTerminal(arguments, dir.path());
+        QVERIFY(createFiles(dir.path(), {}, Files{{name, noise(mebibytes << 20, 13)}}));
+        shown = runOnTerminal(arguments, dir.path(), kColumns);
         QCOMPARE(shown.exitCode, 1);
-        if (shown.err.contains("File 1 of 2: big.bin, "))
+        if (shown.err.contains("\\x1b[31m-red.bin, "))
             break;
     }
-    QVERIFY2(shown.err.contains("\rFile 1 of 2: big.bin, "), shown.err.constData());
+    const QString err = QString::fromUtf8(shown.err);
+    QStringList lines;
+    for (const QRegularExpressionMatch& match : kStatus.globalMatch(err))
+        lines.append(match.captured().mid(1).chopped(3));
+    const QString drawn = QStringLiteral("File 1 of 2: \u2026");
+    QVERIFY2(!lines.isEmpty(), shown.err.constData());
+    QVERIFY2(lines.first().startsWith(drawn) && lines.first().contains("\\x1b[31m-red.bin, "),
+             shown.err.constData());
+    for (const QString& line : std::as_const(lines)) {
+        QVERIFY2(line.size() < kColumns, qPrintable(line));
+        QVERIFY2(!line.contains(QChar(0x1b)), qPrintable(line));
+    }
     // Every message starts a line of its own: after an erased status line or a line break.
     const qsizetype at = shown.err.indexOf("ptcdrop-cli:");
     QVERIFY(at >= 0);
     QVERIFY2(at == 0 || shown.err.first(at).endsWith("\r\x1b[K") || shown.err[at - 1] == '\n',
              shown.err.constData());
-    // Nothing is left on the status line at the end.
-    const QString err = QString::fromUtf8(shown.err);
-    QRegularExpressionMatch last;
-    for (const QRegularExpressionMatch& match : kStatus.globalMatch(err))
-        last = match;
-    QCOMPARE(last.captured(), QStringLiteral("\r\x1b[K"));
-    QVERIFY(last.capturedEnd() == err.size() || err.endsWith(QString::fromUtf8(message)));
-    // Without the status stretches, what is left is the message alone.
+    // Nothing is left on the status line at the end, and without the status stretches what
+    // is left is the message alone.
+    QCOMPARE(lines.last(), QString());
     QCOMPARE(QString(err).remove(kStatus), QString::fromUtf8(message));
 
-    const TerminalRun quiet = runOnTerminal(QStringList{"--no-progress"} + arguments, dir.path());
+    const TerminalRun quiet =
+        runOnTerminal(QStringList{"--no-progress"} + arguments, dir.path(), kColumns);
     QCOMPARE(quiet.exitCode, 1);
     QCOMPARE(quiet.err, message);
 
