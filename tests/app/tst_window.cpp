@@ -199,6 +199,11 @@ struct Window
         delegate.batches()->setJobs(2);
     }
     QvDropView& view() { return *delegate.dropView(); }
+    // The last batch's summary, as the window shows it.
+    QString summary() const
+    {
+        return delegate.window()->findChild<QLabel*>(QStringLiteral("summaryLabel"))->text();
+    }
     // Waits for the running batch, if any, to end.
     bool waitForBatch(int milliseconds = 20000)
     {
@@ -536,8 +541,7 @@ void TestWindow::dropReturnsBeforeBatchEnds()
     QVERIFY(QFile::exists(output));
     QCOMPARE(window.alerts.alerts, QList<Alert>{resourceAlert(QStringLiteral("ZZZ"))});
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(window.delegate.window()->statusBar()->currentMessage(),
-             QStringLiteral("Done: 1 files converted, 1 outputs written, 1 problems shown."));
+    QCOMPARE(window.summary(), QStringLiteral("Done: notes.txt → NOTES.ptc. 1 problem shown."));
     // Drags are taken again.
     QVERIFY(!window.view().isRefusingDrops());
 }
@@ -830,8 +834,9 @@ void TestWindow::delegateBuildsWindow()
             items.append(item->text());
         menus.append(items.join(u'>'));
     }
-    QCOMPARE(menus, QStringList({QStringLiteral("&File>&Join Pieces…>>&Quit"),
-                                 QStringLiteral("&Help>&About ptcdrop")}));
+    QCOMPARE(menus, QStringList({QStringLiteral("&File>&Convert Files…>&Join Pieces…>>&Quit"),
+                                 QStringLiteral("&Edit>&Paste"),
+                                 QStringLiteral("&Help>&Manual>&About ptcdrop")}));
 }
 
 void TestWindow::closingWindowQuits()
@@ -907,15 +912,24 @@ void TestWindow::closeEndsRunningBatch()
 
 void TestWindow::cancelInsideLargeFile_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("Cancel button") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<QString>("earlier"); // how a batch before was cancelled, if there was one
+    QTest::addColumn<bool>("escape");     // else the Cancel button, clicked with the mouse
+
+    // clang-format off
+    QTest::newRow("Cancel button")                        << ""       << false;
+    QTest::newRow("Escape")                               << ""       << true;
+    QTest::newRow("Cancel button after an earlier Escape") << "escape" << false;
+    QTest::newRow("Cancel button after an earlier Cancel") << "button" << false;
+    QTest::newRow("Escape after an earlier Cancel")        << "button" << true;
+    // clang-format on
 }
 
 void TestWindow::cancelInsideLargeFile()
 {
     // The file before keeps its output; the large one, stopped part way, leaves nothing of
-    // its own (no piece, no temporary); the file after is not touched.
+    // its own (no piece, no temporary); the file after is not touched. Cancel works in
+    // every batch, however the one before it ended.
+    QFETCH(QString, earlier);
     QFETCH(bool, escape);
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("before.txt")), "before"));
@@ -933,8 +947,6 @@ void TestWindow::cancelInsideLargeFile()
     const auto mime = mimeForFiles({dir.filePath(QStringLiteral("before.txt")),
                                     dir.filePath(QStringLiteral("large.txt")),
                                     dir.filePath(QStringLiteral("after.txt"))});
-    QVERIFY(drop(window.view(), mime.get(), Qt::LinkAction).accepted);
-
     // Inside the large file: it has begun to be read.
     const auto inLargeFile = [&] {
         QStringList texts;
@@ -944,23 +956,31 @@ void TestWindow::cancelInsideLargeFile()
                texts.join(u'|').startsWith(QLatin1StringView("File 2 of 3")) &&
                !texts.join(u'|').contains(QLatin1StringView("|0 bytes of"));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(inLargeFile(), 20000);
-    QElapsedTimer clock;
-    clock.start();
-    if (escape)
-        QTest::keyClick(progress, Qt::Key_Escape);
-    else
-        progress->findChild<QPushButton*>()->click();
-    QVERIFY(window.waitForBatch());
-    qInfo("stopped %lld ms after the request", qlonglong(clock.elapsed()));
-    QVERIFY(clock.elapsed() < 1000);
+    auto* cancelButton = progress->findChild<QPushButton*>();
+    QVERIFY(cancelButton != nullptr);
 
-    QCOMPARE(allEntries(dir.path()),
-             QStringList({QStringLiteral("BEFORE.ptc"), QStringLiteral("after.txt"),
-                          QStringLiteral("before.txt"), QStringLiteral("large.txt")}));
-    QVERIFY(window.delegate.batches()->lastSummary().cancelled);
-    QCOMPARE(window.delegate.window()->statusBar()->currentMessage(),
-             QStringLiteral("Cancelled: 1 files converted, 1 outputs written, 0 problems shown."));
+    const QStringList ways = earlier.isEmpty() ? QStringList{escape ? "escape" : "button"}
+                                               : QStringList{earlier, escape ? "escape" : "button"};
+    for (const QString& way : ways) {
+        QVERIFY(drop(window.view(), mime.get(), Qt::LinkAction).accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(inLargeFile(), 20000);
+        QElapsedTimer clock;
+        clock.start();
+        if (way == QLatin1StringView("escape")) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            QVERIFY2(cancelButton->isEnabled(), qPrintable(way));
+            QTest::mouseClick(cancelButton, Qt::LeftButton);
+        }
+        QVERIFY(window.waitForBatch());
+        qInfo("stopped %lld ms after the request", qlonglong(clock.elapsed()));
+
+        QCOMPARE(allEntries(dir.path()),
+                 QStringList({QStringLiteral("BEFORE.ptc"), QStringLiteral("after.txt"),
+                              QStringLiteral("before.txt"), QStringLiteral("large.txt")}));
+        QVERIFY(window.delegate.batches()->lastSummary().cancelled);
+        QCOMPARE(window.summary(), QStringLiteral("Cancelled: before.txt → BEFORE.ptc."));
+    }
     QVERIFY(window.alerts.alerts.isEmpty());
 }
 

@@ -40,8 +40,8 @@ void TestStringsWindow::windowTexts_data()
     QTest::addColumn<QString>("expected");
 
     // clang-format off
-    QTest::newRow("hint")  << "hintLabel"    << QByteArray("text")  << "Legen Sie Dateien auf der braunen Fläche ab: Einfache Dateien werden in .ptc-Container gepackt, Container werden entpackt.";
-    QTest::newRow("gzip")  << "gzipCheckBox" << QByteArray("text")  << "Beim Packen mit gzip komprimieren, beim Entpacken mit gunzip dekomprimieren";
+    QTest::newRow("hint")  << "hintLabel"    << QByteArray("text")  << "Legen Sie Dateien auf der braunen Fläche ab oder wählen Sie sie mit Datei › Dateien umwandeln… (Strg+O): Einfache Dateien werden in .ptc-Container gepackt, Container werden entpackt.";
+    QTest::newRow("gzip")  << "gzipCheckBox" << QByteArray("text")  << "gzip beim Packen, gunzip beim Entpacken";
     QTest::newRow("file")  << "fileMenu"     << QByteArray("title") << "&Datei";
     QTest::newRow("quit")  << "quitAction"   << QByteArray("text")  << "&Beenden";
     QTest::newRow("help")  << "helpMenu"     << QByteArray("title") << "&Hilfe";
