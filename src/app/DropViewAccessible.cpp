@@ -4,11 +4,34 @@
 
 #include "QvDropView.h"
 
+#include <QLabel>
 #include <QMetaObject>
+
+#include <algorithm>
 
 DropViewAccessible::DropViewAccessible(QvDropView* view)
     : QAccessibleWidget(view, QAccessible::Button)
 {
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+DropViewAccessible::relations(QAccessible::Relation match) const
+{
+    auto found = QAccessibleWidget::relations(match);
+    if (!(match & QAccessible::Label))
+        return found;
+    const QList<QLabel*> labels = widget()->window()->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->buddy() != widget())
+            continue;
+        QAccessibleInterface* labelInterface = QAccessible::queryAccessibleInterface(label);
+        const bool known = std::any_of(found.cbegin(), found.cend(), [&](const auto& relation) {
+            return relation.first == labelInterface;
+        });
+        if (labelInterface != nullptr && !known)
+            found.append({labelInterface, QAccessible::Label});
+    }
+    return found;
 }
 
 QStringList DropViewAccessible::actionNames() const

@@ -14,6 +14,12 @@ class DropViewAccessible : public QAccessibleWidget
 public:
     explicit DropViewAccessible(QvDropView* view);
 
+    // Besides the toolkit's own relations: the labels whose buddy the area is, which the
+    // toolkit looks for among the area's siblings only, and the hint is not one (the area
+    // sits in its focus frame).
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override;
+
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;

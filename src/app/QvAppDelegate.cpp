@@ -80,6 +80,8 @@ void QvAppDelegate::applicationDidFinishLaunching()
     connect(m_ui->pasteAction, &QAction::triggered, this, &QvAppDelegate::pasteFiles);
     connect(m_ui->showOutputsButton, &QAbstractButton::clicked, this, &QvAppDelegate::showOutputs);
     m_ui->showOutputsButton->hide();
+    // A Tab stop once there is something to read.
+    m_ui->summaryLabel->setFocusPolicy(Qt::NoFocus);
     // One batch at a time: the items wait, as drops do, while one runs.
     connect(m_batches, &ptcdrop::BatchController::runningChanged, this, [this](bool running) {
         for (QAction* action : {m_ui->joinAction, m_ui->convertAction, m_ui->pasteAction})
@@ -127,6 +129,7 @@ void QvAppDelegate::batchFinished(const ptcdrop::BatchSummary& summary)
     const QString text = ptcdrop::summaryText(summary, m_batches->lastOutcomes());
     // The label tells assistive technology of its new name itself.
     m_ui->summaryLabel->setText(text);
+    m_ui->summaryLabel->setFocusPolicy(Qt::StrongFocus);
     m_ui->showOutputsButton->setVisible(!summary.outputs.isEmpty());
     notifyIfUnwatched(text);
     startPending();
