@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -299,6 +301,7 @@ private slots:
     void focusFrameOutsideBrown();
     void accessibleWindow();
     void progressElidesLongNames();
+    void manualFromHelpMenu();
 
 private:
     QTranslator m_strings;
@@ -717,6 +720,9 @@ void TestWindow::messageBox_data()
         << QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted.");
     QTest::newRow("key without text")       << QStringLiteral("NoSuchKey") << std::optional(QStringLiteral("arg")) << false
         << QStringLiteral("NoSuchKey");
+    // A piece of a gzip series cannot be gunzipped alone: the box says how to get the file.
+    QTest::newRow("piece of a series")      << QStringLiteral("Unzip") << std::optional(QStringLiteral("NOTES_1.ptc")) << true
+        << QStringLiteral("The payload of “NOTES_1.ptc” could not be decompressed. If it is one piece of a longer series, join the whole series with File › Join Pieces… (ptcdrop-cli --join).");
     // clang-format on
 }
 
@@ -1191,6 +1197,38 @@ void TestWindow::joinPiecesFromMenu()
         QCOMPARE(window.delegate.batches()->lastSummary().outputsWritten, 1);
     }
     QVERIFY(join->isEnabled());
+}
+
+// URLs the desktop was asked to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// Help > Manual opens the installed manual page, or the README where there is none.
+void TestWindow::manualFromHelpMenu()
+{
+    OpenedUrls desktop;
+    for (const char* scheme : {"man", "file"})
+        QDesktopServices::setUrlHandler(QLatin1StringView(scheme), &desktop, "open");
+    const auto unset = qScopeGuard([] {
+        for (const char* scheme : {"man", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1StringView(scheme));
+    });
+    Window window;
+    window.delegate.window()->findChild<QAction*>(QStringLiteral("manualAction"))->trigger();
+    QCOMPARE(desktop.urls.size(), 1);
+    const QUrl opened = desktop.urls.constFirst();
+    QVERIFY2(opened == QUrl(QStringLiteral("man:ptcdrop(1)")) ||
+                 (opened.isLocalFile() && opened.toLocalFile().endsWith(u"/README.md") &&
+                  QFile::exists(opened.toLocalFile())),
+             qPrintable(opened.toString()));
 }
 
 // Answers the next file dialog as a user would with the keyboard: types `typed` into its name
