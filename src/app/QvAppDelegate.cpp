@@ -82,6 +82,9 @@ void QvAppDelegate::applicationDidFinishLaunching()
     m_ui->showOutputsButton->hide();
     // A Tab stop once there is something to read.
     m_ui->summaryLabel->setFocusPolicy(Qt::NoFocus);
+    // A folder's path cannot be wrapped: rather than widen the window, the label is cut,
+    // and its tooltip and accessible name keep the whole text.
+    m_ui->summaryLabel->setMinimumWidth(1);
     // One batch at a time: the items wait, as drops do, while one runs.
     connect(m_batches, &ptcdrop::BatchController::runningChanged, this, [this](bool running) {
         for (QAction* action : {m_ui->joinAction, m_ui->convertAction, m_ui->pasteAction})
@@ -129,6 +132,7 @@ void QvAppDelegate::batchFinished(const ptcdrop::BatchSummary& summary)
     const QString text = ptcdrop::summaryText(summary, m_batches->lastOutcomes());
     // The label tells assistive technology of its new name itself.
     m_ui->summaryLabel->setText(text);
+    m_ui->summaryLabel->setToolTip(text);
     m_ui->summaryLabel->setFocusPolicy(Qt::StrongFocus);
     m_ui->showOutputsButton->setVisible(!summary.outputs.isEmpty());
     notifyIfUnwatched(text);
@@ -137,7 +141,12 @@ void QvAppDelegate::batchFinished(const ptcdrop::BatchSummary& summary)
 
 void QvAppDelegate::notifyIfUnwatched(const QString& summary)
 {
-    if (m_batches->lastDuration() < m_notifyAfter || m_window->isActiveWindow())
+    // Watched when the window or one of its own (the progress window, an alert) is active.
+    bool watched = false;
+    for (const QWidget* window = QApplication::activeWindow(); window != nullptr && !watched;
+         window = window->parentWidget())
+        watched = window == m_window.get();
+    if (m_batches->lastDuration() < m_notifyAfter || watched)
         return;
     ptcdrop::notifyDesktop(qtTrId("window.notification.title"), summary, this);
     QApplication::alert(m_window.get());
