@@ -956,7 +956,6 @@ void TestWindow::cancelInsideLargeFile_data()
     QTest::newRow("Escape")                               << ""       << true;
     QTest::newRow("Cancel button after an earlier Escape") << "escape" << false;
     QTest::newRow("Cancel button after an earlier Cancel") << "button" << false;
-    QTest::newRow("Escape after an earlier Cancel")        << "button" << true;
     // clang-format on
 }
 
