@@ -54,7 +54,10 @@ QString saveLine(const QString& name)
 }
 QString unzipLine(const QString& name)
 {
-    return alertLine(QStringLiteral("The payload of “%1” could not be decompressed.").arg(name));
+    return alertLine(QStringLiteral("The payload of “%1” could not be decompressed. If it is one "
+                                    "piece of a longer series, join the whole series with File › "
+                                    "Join Pieces… (ptcdrop-cli --join).")
+                         .arg(name));
 }
 QString readLine(const QString& name)
 {
