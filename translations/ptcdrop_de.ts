@@ -17,7 +17,7 @@
     </message>
     <message id="Unzip">
         <source>Unzip</source>
-        <translation>Die Nutzdaten von „%@“ konnten nicht dekomprimiert werden.</translation>
+        <translation>Die Nutzdaten von „%@“ konnten nicht dekomprimiert werden. Ist es ein Teilstück einer längeren Reihe, fügen Sie die ganze Reihe mit Datei › Teilstücke zusammenfügen… (ptcdrop-cli --join) zusammen.</translation>
     </message>
     <message id="Read">
         <source>Read</source>
@@ -55,12 +55,12 @@
         <translation>ptcdrop</translation>
     </message>
     <message id="window.hint">
-        <source>Drop files on the brown area: plain files are packed into .ptc containers, containers are unpacked.</source>
-        <translation>Legen Sie Dateien auf der braunen Fläche ab: Einfache Dateien werden in .ptc-Container gepackt, Container werden entpackt.</translation>
+        <source>Drop files on the brown area, or choose them with File › Convert Files… (Ctrl+O): plain files are packed into .ptc containers, containers are unpacked.</source>
+        <translation>Legen Sie Dateien auf der braunen Fläche ab oder wählen Sie sie mit Datei › Dateien umwandeln… (Strg+O): Einfache Dateien werden in .ptc-Container gepackt, Container werden entpackt.</translation>
     </message>
     <message id="window.gzip">
         <source>Gzip when packing, gunzip when unpacking</source>
-        <translation>Beim Packen mit gzip komprimieren, beim Entpacken mit gunzip dekomprimieren</translation>
+        <translation>gzip beim Packen, gunzip beim Entpacken</translation>
     </message>
     <message id="window.progress.title">
         <source>Converting – ptcdrop</source>
@@ -81,14 +81,6 @@
     <message id="window.cancel">
         <source>Cancel</source>
         <translation>Abbrechen</translation>
-    </message>
-    <message id="window.status.done">
-        <source>Done: %1 files converted, %2 outputs written, %3 problems shown.</source>
-        <translation>Fertig: %1 Dateien umgewandelt, %2 Ausgaben geschrieben, %3 Probleme gemeldet.</translation>
-    </message>
-    <message id="window.status.cancelled">
-        <source>Cancelled: %1 files converted, %2 outputs written, %3 problems shown.</source>
-        <translation>Abgebrochen: %1 Dateien umgewandelt, %2 Ausgaben geschrieben, %3 Probleme gemeldet.</translation>
     </message>
     <message id="window.menu.file">
         <source>&amp;File</source>
@@ -125,6 +117,106 @@ Freie Software unter der MIT-Lizenz.</translation>
     <message id="window.join.filter">
         <source>PTC pieces (*.ptc *.PTC)</source>
         <translation>PTC-Teilstücke (*.ptc *.PTC)</translation>
+    </message>
+    <message id="window.progress.bar">
+        <source>Progress of the file</source>
+        <translation>Fortschritt der Datei</translation>
+    </message>
+    <message id="window.menu.edit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message id="window.menu.convert">
+        <source>&amp;Convert Files…</source>
+        <translation>Dateien &amp;umwandeln…</translation>
+    </message>
+    <message id="window.menu.paste">
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message id="window.menu.manual">
+        <source>&amp;Manual</source>
+        <translation>&amp;Handbuch</translation>
+    </message>
+    <message id="window.convert.title">
+        <source>Convert Files</source>
+        <translation>Dateien umwandeln</translation>
+    </message>
+    <message id="window.convert.filter">
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message id="window.drop.name">
+        <source>Drop area</source>
+        <translation>Ablagefläche</translation>
+    </message>
+    <message id="window.drop.description">
+        <source>Drop files here to convert them, or press Enter to choose files.</source>
+        <translation>Legen Sie hier Dateien ab, um sie umzuwandeln, oder drücken Sie die Eingabetaste, um Dateien auszuwählen.</translation>
+    </message>
+    <message id="window.summary.done">
+        <source>Done: %1.</source>
+        <translation>Fertig: %1.</translation>
+    </message>
+    <message id="window.summary.cancelled">
+        <source>Cancelled: %1.</source>
+        <translation>Abgebrochen: %1.</translation>
+    </message>
+    <message id="window.summary.one">
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
+    </message>
+    <message id="window.summary.many">
+        <source>%1 → %2 in %3</source>
+        <translation>%1 → %2 in %3</translation>
+    </message>
+    <message id="window.summary.range">
+        <source>%1 … %2 (%3)</source>
+        <translation>%1 … %2 (%3)</translation>
+    </message>
+    <message id="window.summary.nothing">
+        <source>nothing was written</source>
+        <translation>nichts wurde geschrieben</translation>
+    </message>
+    <message id="window.summary.files" numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.outputs" numerus="yes">
+        <source>%n output(s)</source>
+        <translation>
+            <numerusform>%n Ausgabe</numerusform>
+            <numerusform>%n Ausgaben</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.folders" numerus="yes">
+        <source>%n folder(s)</source>
+        <translation>
+            <numerusform>%n Ordner</numerusform>
+            <numerusform>%n Ordnern</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.problems" numerus="yes">
+        <source>%n problem(s) shown.</source>
+        <translation>
+            <numerusform>%n Problem gemeldet.</numerusform>
+            <numerusform>%n Probleme gemeldet.</numerusform>
+        </translation>
+    </message>
+    <message id="window.showOutputs">
+        <source>Show &amp;Outputs</source>
+        <translation>&amp;Ausgaben zeigen</translation>
+    </message>
+    <message id="window.notification.title">
+        <source>Conversion finished</source>
+        <translation>Umwandlung beendet</translation>
+    </message>
+    <message id="window.manual.missing">
+        <source>The manual is not installed.</source>
+        <translation>Das Handbuch ist nicht installiert.</translation>
     </message>
 </context>
 <context>

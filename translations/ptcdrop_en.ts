@@ -17,7 +17,7 @@
     </message>
     <message id="Unzip">
         <source>Unzip</source>
-        <translation>The payload of “%@” could not be decompressed.</translation>
+        <translation>The payload of “%@” could not be decompressed. If it is one piece of a longer series, join the whole series with File › Join Pieces… (ptcdrop-cli --join).</translation>
     </message>
     <message id="Read">
         <source>Read</source>
@@ -55,8 +55,8 @@
         <translation>ptcdrop</translation>
     </message>
     <message id="window.hint">
-        <source>Drop files on the brown area: plain files are packed into .ptc containers, containers are unpacked.</source>
-        <translation>Drop files on the brown area: plain files are packed into .ptc containers, containers are unpacked.</translation>
+        <source>Drop files on the brown area, or choose them with File › Convert Files… (Ctrl+O): plain files are packed into .ptc containers, containers are unpacked.</source>
+        <translation>Drop files on the brown area, or choose them with File › Convert Files… (Ctrl+O): plain files are packed into .ptc containers, containers are unpacked.</translation>
     </message>
     <message id="window.gzip">
         <source>Gzip when packing, gunzip when unpacking</source>
@@ -81,14 +81,6 @@
     <message id="window.cancel">
         <source>Cancel</source>
         <translation>Cancel</translation>
-    </message>
-    <message id="window.status.done">
-        <source>Done: %1 files converted, %2 outputs written, %3 problems shown.</source>
-        <translation>Done: %1 files converted, %2 outputs written, %3 problems shown.</translation>
-    </message>
-    <message id="window.status.cancelled">
-        <source>Cancelled: %1 files converted, %2 outputs written, %3 problems shown.</source>
-        <translation>Cancelled: %1 files converted, %2 outputs written, %3 problems shown.</translation>
     </message>
     <message id="window.menu.file">
         <source>&amp;File</source>
@@ -125,6 +117,106 @@ Free software under the MIT licence.</translation>
     <message id="window.join.filter">
         <source>PTC pieces (*.ptc *.PTC)</source>
         <translation>PTC pieces (*.ptc *.PTC)</translation>
+    </message>
+    <message id="window.progress.bar">
+        <source>Progress of the file</source>
+        <translation>Progress of the file</translation>
+    </message>
+    <message id="window.menu.edit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message id="window.menu.convert">
+        <source>&amp;Convert Files…</source>
+        <translation>&amp;Convert Files…</translation>
+    </message>
+    <message id="window.menu.paste">
+        <source>&amp;Paste</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message id="window.menu.manual">
+        <source>&amp;Manual</source>
+        <translation>&amp;Manual</translation>
+    </message>
+    <message id="window.convert.title">
+        <source>Convert Files</source>
+        <translation>Convert Files</translation>
+    </message>
+    <message id="window.convert.filter">
+        <source>All files (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message id="window.drop.name">
+        <source>Drop area</source>
+        <translation>Drop area</translation>
+    </message>
+    <message id="window.drop.description">
+        <source>Drop files here to convert them, or press Enter to choose files.</source>
+        <translation>Drop files here to convert them, or press Enter to choose files.</translation>
+    </message>
+    <message id="window.summary.done">
+        <source>Done: %1.</source>
+        <translation>Done: %1.</translation>
+    </message>
+    <message id="window.summary.cancelled">
+        <source>Cancelled: %1.</source>
+        <translation>Cancelled: %1.</translation>
+    </message>
+    <message id="window.summary.one">
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
+    </message>
+    <message id="window.summary.many">
+        <source>%1 → %2 in %3</source>
+        <translation>%1 → %2 in %3</translation>
+    </message>
+    <message id="window.summary.range">
+        <source>%1 … %2 (%3)</source>
+        <translation>%1 … %2 (%3)</translation>
+    </message>
+    <message id="window.summary.nothing">
+        <source>nothing was written</source>
+        <translation>nothing was written</translation>
+    </message>
+    <message id="window.summary.files" numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.outputs" numerus="yes">
+        <source>%n output(s)</source>
+        <translation>
+            <numerusform>%n output</numerusform>
+            <numerusform>%n outputs</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.folders" numerus="yes">
+        <source>%n folder(s)</source>
+        <translation>
+            <numerusform>%n folder</numerusform>
+            <numerusform>%n folders</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.problems" numerus="yes">
+        <source>%n problem(s) shown.</source>
+        <translation>
+            <numerusform>%n problem shown.</numerusform>
+            <numerusform>%n problems shown.</numerusform>
+        </translation>
+    </message>
+    <message id="window.showOutputs">
+        <source>Show &amp;Outputs</source>
+        <translation>Show &amp;Outputs</translation>
+    </message>
+    <message id="window.notification.title">
+        <source>Conversion finished</source>
+        <translation>Conversion finished</translation>
+    </message>
+    <message id="window.manual.missing">
+        <source>The manual is not installed.</source>
+        <translation>The manual is not installed.</translation>
     </message>
 </context>
 <context>

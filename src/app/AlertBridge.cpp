@@ -37,7 +37,9 @@ void AlertBridge::presentPending()
     const Alert alert = *std::exchange(m_pending, std::nullopt);
     const quint64 ticket = m_posted;
     lock.unlock();
+    emit alertOpened();
     m_presenter->alert(alert);
+    emit alertClosed();
     lock.lock();
     m_answered = std::max(m_answered, ticket);
     m_dismissed.notify_all();

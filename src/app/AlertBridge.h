@@ -36,6 +36,12 @@ public:
     // GUI thread, before a batch starts.
     void rearm();
 
+signals:
+    // GUI thread: an alert is about to be shown / was dismissed. The time between is the
+    // user's, not the batch's.
+    void alertOpened();
+    void alertClosed();
+
 private:
     // GUI thread: shows the alert waiting to be shown, if any. Invoked by name, so that the
     // only data handed between the threads is the member below, under the mutex.

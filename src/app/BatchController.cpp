@@ -7,7 +7,6 @@
 #include "ProgressWindow.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QThread>
 #include <QWidget>
 
@@ -24,6 +23,8 @@ BatchController::BatchController(QWidget* window)
       m_bridge(*m_messageBoxes), m_progressWindow(new ProgressWindow(window))
 {
     connect(m_progressWindow, &ProgressWindow::cancelRequested, this, &BatchController::cancel);
+    connect(&m_bridge, &AlertBridge::alertOpened, this, &BatchController::alertOpened);
+    connect(&m_bridge, &AlertBridge::alertClosed, this, &BatchController::alertClosed);
     m_progressTimer.setInterval(kProgressInterval);
     connect(&m_progressTimer, &QTimer::timeout, this, &BatchController::showProgress);
 }
@@ -68,19 +69,28 @@ bool BatchController::startJob(qsizetype fileCount, Job job)
         const std::lock_guard lock(m_progressMutex);
         m_progress = BatchProgress{};
         m_progress.fileCount = fileCount;
-    }
-    m_startedAt = QDateTime::currentMSecsSinceEpoch();
-
-    {
-        const std::lock_guard lock(m_progressMutex);
+        m_begun = false;
         m_workerFinished = false;
+        m_workerOutcomes.clear();
     }
+    m_batchClock.start();
+    m_workClock.start();
+    m_workedBefore = 0;
+    m_alertUp = false;
+    // Whatever the last batch left on it (a cancel greys its button out), the window
+    // starts afresh.
+    m_progressWindow->reset();
     m_thread = std::thread([this, job = std::move(job), jobs = m_jobs] {
         Conversion conversion(m_bridge, [this] { return m_gzip.load(); });
         conversion.setCancelFlag(&m_cancel);
         conversion.setJobs(jobs > 0 ? jobs : QThread::idealThreadCount());
+        conversion.setFileDone([this](const FileOutcome& outcome) {
+            const std::lock_guard lock(m_progressMutex);
+            m_workerOutcomes.append(outcome);
+        });
         conversion.setProgress([this](const BatchProgress& progress) {
             const std::lock_guard lock(m_progressMutex);
+            m_begun = true;
             if (progress.step == BatchProgress::Step::WithinFile &&
                 progress.fileIndex != m_progress.fileIndex)
                 return; // a file prepared ahead of the one the batch is at
@@ -147,6 +157,7 @@ void BatchController::workerDone()
     {
         const std::lock_guard lock(m_progressMutex);
         m_summary = m_workerSummary;
+        m_outcomes = m_workerOutcomes;
     }
     endBatch();
     emit finished(m_summary);
@@ -154,21 +165,47 @@ void BatchController::workerDone()
 
 void BatchController::endBatch()
 {
+    m_duration = m_batchClock.elapsed();
     m_progressTimer.stop();
     m_progressWindow->hide();
     QApplication::restoreOverrideCursor();
     emit runningChanged(false);
 }
 
+qint64 BatchController::workedTime() const
+{
+    return m_workedBefore + (m_alertUp ? 0 : m_workClock.elapsed());
+}
+
+void BatchController::alertOpened()
+{
+    if (!isRunning() || m_alertUp)
+        return;
+    m_workedBefore += m_workClock.elapsed();
+    m_alertUp = true;
+}
+
+void BatchController::alertClosed()
+{
+    if (!m_alertUp)
+        return;
+    m_alertUp = false;
+    m_workClock.start();
+}
+
 void BatchController::showProgress()
 {
-    if (QDateTime::currentMSecsSinceEpoch() - m_startedAt < m_progressDelay)
+    if (workedTime() < m_progressDelay)
         return;
     if (m_cancel.load())
         return; // "stopping" stays up until the batch has ended
     BatchProgress progress;
     {
         const std::lock_guard lock(m_progressMutex);
+        // A batch refused before its first file (a folder among the files) has nothing
+        // to show progress of.
+        if (!m_begun)
+            return;
         progress = m_progress;
         // A copy of its own: the worker's next update then never releases text this
         // thread still holds.

@@ -5,6 +5,8 @@
 #include "AlertBridge.h"
 #include "Conversion.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -44,7 +46,8 @@ public:
     // An action whose shortcut must work while an alert or the progress window has the
     // keyboard (Quit). Not owned.
     void addWindowAction(QAction* action);
-    // How long a batch runs before the progress window appears.
+    // How long a batch works before the progress window appears: the time an alert waits for
+    // the user does not count, and a batch refused before its first file never shows it.
     void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
     // How many files the worker converts at once (the results and alerts come in batch
     // order all the same); one per core unless set.
@@ -54,6 +57,10 @@ public:
     // The gzip switch as the worker reads it, once per file.
     bool gzip() const { return m_gzip.load(); }
     const BatchSummary& lastSummary() const { return m_summary; }
+    // What became of each file of the last batch that ended, in batch order.
+    const QList<FileOutcome>& lastOutcomes() const { return m_outcomes; }
+    // How long the last batch that ended took, alerts included.
+    qint64 lastDuration() const { return m_duration; }
 
     // Converts `files` as one drop; false, and nothing done, while a batch runs.
     bool start(const QStringList& files);
@@ -84,6 +91,10 @@ private:
     Q_INVOKABLE void workerDone();
     void showProgress();
     void endBatch();
+    // The time the running batch has worked so far, the time alerts waited not counted.
+    qint64 workedTime() const;
+    void alertOpened();
+    void alertClosed();
 
     QPointer<QWidget> m_window;
     std::unique_ptr<MessageBoxAlert> m_messageBoxes;
@@ -96,13 +107,20 @@ private:
     std::atomic<bool> m_gzip{false};
     std::atomic<bool> m_cancel{false};
     std::thread m_thread;
-    qint64 m_startedAt = 0;
+    QElapsedTimer m_batchClock; // since the start
+    QElapsedTimer m_workClock;  // since the start or the last alert's end
+    qint64 m_workedBefore = 0;  // worked up to the last alert
+    bool m_alertUp = false;
+    qint64 m_duration = 0;
     BatchSummary m_summary;
+    QList<FileOutcome> m_outcomes;
 
     // The worker's latest word on where it stands, read by the progress timer.
     std::mutex m_progressMutex;
     BatchProgress m_progress;
+    bool m_begun = false; // the batch has reached its first file
     BatchSummary m_workerSummary;
+    QList<FileOutcome> m_workerOutcomes;
     bool m_workerFinished = false;
     std::condition_variable m_workerFinishedChanged;
 };

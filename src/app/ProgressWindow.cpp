@@ -4,11 +4,14 @@
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ptcdrop {
 
@@ -22,7 +25,10 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     m_fileLabel->setTextFormat(Qt::PlainText);
     m_detailLabel->setTextFormat(Qt::PlainText);
     m_fileLabel->setMinimumWidth(360);
+    // Elided to the width it has, never wider: a long name must not widen the window.
+    m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bar->setRange(0, 1000);
+    m_bar->setAccessibleName(qtTrId("window.progress.bar"));
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
@@ -37,10 +43,8 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
 void ProgressWindow::show(const BatchProgress& progress)
 {
-    m_fileLabel->setText(qtTrId("window.progress.file")
-                             .arg(progress.fileIndex + 1)
-                             .arg(progress.fileCount)
-                             .arg(progress.fileName));
+    m_shown = progress;
+    showFileText();
     const QLocale locale;
     m_detailLabel->setText(qtTrId("window.progress.detail")
                                .arg(locale.formattedDataSize(progress.bytesDone),
@@ -53,6 +57,43 @@ void ProgressWindow::show(const BatchProgress& progress)
     m_bar->setValue(permille);
     if (!isVisible())
         QDialog::show();
+}
+
+void ProgressWindow::showFileText()
+{
+    if (m_shown.fileCount == 0)
+        return; // nothing shown yet
+    const QString prefix = qtTrId("window.progress.file")
+                               .arg(m_shown.fileIndex + 1)
+                               .arg(m_shown.fileCount)
+                               .arg(QString());
+    const QFontMetrics metrics(m_fileLabel->font());
+    const int room = std::max(m_fileLabel->width(), m_fileLabel->minimumWidth()) -
+                     metrics.horizontalAdvance(prefix) - 2 * m_fileLabel->margin();
+    const QString name = metrics.elidedText(m_shown.fileName, Qt::ElideMiddle, std::max(room, 0));
+    m_fileLabel->setText(
+        qtTrId("window.progress.file").arg(m_shown.fileIndex + 1).arg(m_shown.fileCount).arg(name));
+    // Assistive technology reads the whole name.
+    m_fileLabel->setAccessibleName(qtTrId("window.progress.file")
+                                       .arg(m_shown.fileIndex + 1)
+                                       .arg(m_shown.fileCount)
+                                       .arg(m_shown.fileName));
+}
+
+void ProgressWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    showFileText();
+}
+
+void ProgressWindow::reset()
+{
+    m_shown = BatchProgress{};
+    m_fileLabel->clear();
+    m_fileLabel->setAccessibleName(QString());
+    m_detailLabel->clear();
+    m_bar->setValue(0);
+    m_cancelButton->setEnabled(true);
 }
 
 void ProgressWindow::showStopping()

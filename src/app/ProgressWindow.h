@@ -24,6 +24,8 @@ public:
     void show(const BatchProgress& progress);
     // After a cancel request, until the batch has stopped.
     void showStopping();
+    // Before a batch starts: Cancel is offered again, no text of the last batch stays.
+    void reset();
 
 signals:
     void cancelRequested();
@@ -33,8 +35,13 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // "File 1 of 2: name" with the name elided in the middle to the label's width.
+    void showFileText();
+
+    BatchProgress m_shown;
     QLabel* m_fileLabel;
     QLabel* m_detailLabel;
     QProgressBar* m_bar;

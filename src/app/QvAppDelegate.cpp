@@ -4,22 +4,31 @@
 #include "QvAppDelegate.h"
 
 #include "BatchController.h"
+#include "DesktopNotification.h"
+#include "DropViewAccessible.h"
 #include "Messages.h"
 #include "QvDropView.h"
+#include "ShowOutputs.h"
+#include "SummaryText.h"
 #include "X11CloseRequests.h"
 #include "ui_MainWindow.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +50,10 @@ void QvAppDelegate::applicationDidFinishLaunching()
     ptcdrop::loadStringTable(m_strings, QLocale::system());
     QCoreApplication::installTranslator(&m_strings);
 
+    // Before any accessible interface of the window is asked for; a factory installed before
+    // the application object would be lost.
+    QAccessible::installFactory(&DropViewAccessible::factory);
+
     m_window = std::make_unique<QMainWindow>();
     m_ui = std::make_unique<Ui::MainWindow>();
     m_ui->setupUi(m_window.get());
@@ -60,14 +73,26 @@ void QvAppDelegate::applicationDidFinishLaunching()
     connect(m_ui->quitAction, &QAction::triggered, m_window.get(), &QWidget::close);
     m_batches->addWindowAction(m_ui->quitAction);
     connect(m_ui->aboutAction, &QAction::triggered, this, &QvAppDelegate::showAbout);
+    connect(m_ui->manualAction, &QAction::triggered, this, &QvAppDelegate::showManual);
     connect(m_ui->joinAction, &QAction::triggered, this, &QvAppDelegate::joinPieces);
-    // One batch at a time: the item waits, as drops do, while one runs.
-    connect(m_batches, &ptcdrop::BatchController::runningChanged, m_ui->joinAction,
-            [this](bool running) { m_ui->joinAction->setEnabled(!running); });
+    connect(m_ui->convertAction, &QAction::triggered, this, &QvAppDelegate::convertFiles);
+    connect(m_ui->dropView, &QvDropView::activated, this, &QvAppDelegate::convertFiles);
+    connect(m_ui->pasteAction, &QAction::triggered, this, &QvAppDelegate::pasteFiles);
+    connect(m_ui->showOutputsButton, &QAbstractButton::clicked, this, &QvAppDelegate::showOutputs);
+    m_ui->showOutputsButton->hide();
+    // A Tab stop once there is something to read.
+    m_ui->summaryLabel->setFocusPolicy(Qt::NoFocus);
+    // A folder's path cannot be wrapped: rather than widen the window, the label is cut,
+    // and its tooltip and accessible name keep the whole text.
+    m_ui->summaryLabel->setMinimumWidth(1);
+    // One batch at a time: the items wait, as drops do, while one runs.
+    connect(m_batches, &ptcdrop::BatchController::runningChanged, this, [this](bool running) {
+        for (QAction* action : {m_ui->joinAction, m_ui->convertAction, m_ui->pasteAction})
+            action->setEnabled(!running);
+    });
     m_window->installEventFilter(this);
     // Documents handed over by the desktop (QFileOpenEvent) reach the application object.
     QCoreApplication::instance()->installEventFilter(this);
-    m_window->statusBar();
     m_window->show();
     m_closeRequests = std::make_unique<ptcdrop::X11CloseRequests>(m_window.get());
 }
@@ -104,12 +129,33 @@ void QvAppDelegate::startPending()
 
 void QvAppDelegate::batchFinished(const ptcdrop::BatchSummary& summary)
 {
-    const char* key = summary.cancelled ? "window.status.cancelled" : "window.status.done";
-    m_window->statusBar()->showMessage(qtTrId(key)
-                                           .arg(summary.filesConverted)
-                                           .arg(summary.outputsWritten)
-                                           .arg(summary.alertsShown));
+    const QString text = ptcdrop::summaryText(summary, m_batches->lastOutcomes());
+    // The label tells assistive technology of its new name itself.
+    m_ui->summaryLabel->setText(text);
+    m_ui->summaryLabel->setToolTip(text);
+    m_ui->summaryLabel->setFocusPolicy(Qt::StrongFocus);
+    m_ui->showOutputsButton->setVisible(!summary.outputs.isEmpty());
+    notifyIfUnwatched(text);
     startPending();
+}
+
+void QvAppDelegate::notifyIfUnwatched(const QString& summary)
+{
+    // Watched when the window or one of its own (the progress window, an alert) is active.
+    bool watched = false;
+    for (const QWidget* window = QApplication::activeWindow(); window != nullptr && !watched;
+         window = window->parentWidget())
+        watched = window == m_window.get();
+    if (m_batches->lastDuration() < m_notifyAfter || watched)
+        return;
+    ptcdrop::notifyDesktop(qtTrId("window.notification.title"), summary, this);
+    QApplication::alert(m_window.get());
+}
+
+void QvAppDelegate::showOutputs()
+{
+    if (m_batches != nullptr)
+        ptcdrop::showOutputs(m_batches->lastSummary().outputs, this);
 }
 
 bool QvAppDelegate::eventFilter(QObject* watched, QEvent* event)
@@ -155,7 +201,40 @@ QString choosePiece(QWidget* parent)
     return dialog.selectedFiles().constFirst();
 }
 
+QStringList chooseFiles(QWidget* parent)
+{
+    QFileDialog dialog(parent, qtTrId("window.convert.title"), QString(),
+                       qtTrId("window.convert.filter"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 } // namespace
+
+void QvAppDelegate::convertFiles()
+{
+    if (m_batches == nullptr || m_batches->isRunning() || m_closing)
+        return;
+    const QStringList files =
+        m_filesChooser ? m_filesChooser(m_window.get()) : chooseFiles(m_window.get());
+    if (files.isEmpty() || m_closing)
+        return;
+    QList<QByteArray> names;
+    for (const QString& file : files)
+        names.append(QFile::encodeName(file));
+    // As files handed over by the desktop: a batch started meanwhile is waited for.
+    openFiles(names);
+}
+
+void QvAppDelegate::pasteFiles()
+{
+    if (m_ui == nullptr || m_closing)
+        return;
+    m_ui->dropView->pasteFiles(QGuiApplication::clipboard()->mimeData());
+}
 
 void QvAppDelegate::joinPieces()
 {
@@ -168,6 +247,22 @@ void QvAppDelegate::joinPieces()
     m_batches->startJob(1, [piece](ptcdrop::Conversion& conversion, ptcdrop::AlertSink&) {
         return conversion.joinSeries({piece});
     });
+}
+
+void QvAppDelegate::showManual()
+{
+    // The installed manual page, through the desktop's viewer for man: links; from a build
+    // tree, the README.
+    if (QFileInfo::exists(QStringLiteral(PTCDROP_MANUAL_PAGE)) &&
+        QDesktopServices::openUrl(QUrl(QStringLiteral("man:ptcdrop(1)"))))
+        return;
+    if (QFileInfo::exists(QStringLiteral(PTCDROP_README)) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QStringLiteral(PTCDROP_README))))
+        return;
+    QMessageBox missing(QMessageBox::Information, QString(), qtTrId("window.manual.missing"),
+                        QMessageBox::Ok, m_window.get());
+    missing.setTextFormat(Qt::PlainText);
+    missing.exec();
 }
 
 void QvAppDelegate::showAbout()

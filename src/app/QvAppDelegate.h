@@ -51,6 +51,21 @@ public:
     // their own in its place.
     using PieceChooser = std::function<QString(QWidget* parent)>;
     void setPieceChooser(PieceChooser chooser) { m_pieceChooser = std::move(chooser); }
+    // Asks for files to convert and gives their paths, none when the user chose none. The
+    // default shows a file dialog with multiple selection on `parent`.
+    using FilesChooser = std::function<QStringList(QWidget* parent)>;
+    void setFilesChooser(FilesChooser chooser) { m_filesChooser = std::move(chooser); }
+    // File > Convert Files… (Ctrl+O, Enter on the drop area): the chosen files as one drop
+    // of them.
+    void convertFiles();
+    // Edit > Paste (Ctrl+V): the files on the clipboard as one drop of them.
+    void pasteFiles();
+    // Show Outputs: the last batch's outputs in the file manager.
+    void showOutputs();
+
+    // A batch that took longer than this while the window was not active ends with a
+    // desktop notification and the window asking for attention.
+    void setNotifyAfter(int milliseconds) { m_notifyAfter = milliseconds; }
     // File > Join Pieces…: joins the chosen piece's series on the worker, with the gzip
     // switch as it stands, the alerts and the progress of a batch.
     void joinPieces();
@@ -63,6 +78,8 @@ protected:
 
 private:
     void showAbout();
+    void showManual();
+    void notifyIfUnwatched(const QString& summary);
     void batchFinished(const ptcdrop::BatchSummary& summary);
     void startPending();
     void closeDuringBatch();
@@ -74,5 +91,7 @@ private:
     std::unique_ptr<ptcdrop::X11CloseRequests> m_closeRequests;
     QList<QByteArray> m_pending;
     PieceChooser m_pieceChooser;
+    FilesChooser m_filesChooser;
+    int m_notifyAfter = 5000;
     bool m_closing = false;
 };

@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,6 +36,28 @@ QList<QByteArray> localNames(const QMimeData* mime)
     return names;
 }
 
+// The file URLs of pasted data: a URL list, or the list some file managers put on the
+// clipboard instead ("copy" or "cut", then one URL a line).
+QList<QByteArray> pastedNames(const QMimeData* mime)
+{
+    if (mime == nullptr)
+        return {};
+    if (mime->hasUrls())
+        return localNames(mime);
+    const QString copied =
+        QString::fromUtf8(mime->data(QStringLiteral("x-special/gnome-copied-files")));
+    QStringList lines = copied.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return {};
+    lines.removeFirst();
+    QMimeData urls;
+    QList<QUrl> list;
+    for (const QString& line : std::as_const(lines))
+        list.append(QUrl(line.trimmed()));
+    urls.setUrls(list);
+    return localNames(&urls);
+}
+
 // The action to answer for `event`, or Qt::IgnoreAction when the drag is refused.
 Qt::DropAction answerFor(const QDropEvent* event)
 {
@@ -58,6 +81,9 @@ void answer(QDropEvent* event, Qt::DropAction action)
 QvDropView::QvDropView(QWidget* parent) : QWidget(parent)
 {
     setAcceptDrops(true);
+    // Reached with Tab, so that the keyboard can ask for files as a drop would bring them;
+    // the frame around shows the focus, the area itself stays all brown.
+    setFocusPolicy(Qt::StrongFocus);
     // paintEvent covers every pixel it is asked for; nothing behind needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -105,9 +131,7 @@ void QvDropView::dropEvent(QDropEvent* event)
     }
 
     m_names = localNames(event->mimeData());
-    m_files.clear();
-    for (const QByteArray& name : std::as_const(m_names))
-        m_files.append(ptcdrop::pathFromBytes(name).value_or(ptcdrop::readableBytes(name)));
+    setFilesFromNames();
     // The drop is answered before anything is converted, so that the drag source is free
     // at once; a batch with a folder is reported as not performed, and its alert comes from
     // the conversion once this has returned.
@@ -116,6 +140,48 @@ void QvDropView::dropEvent(QDropEvent* event)
     else
         answer(event, action);
     writeToFiles();
+}
+
+bool QvDropView::pasteFiles(const QMimeData* mime)
+{
+    if (m_refusing)
+        return false;
+    const QList<QByteArray> names = pastedNames(mime);
+    if (names.isEmpty())
+        return false;
+    m_names = names;
+    setFilesFromNames();
+    writeToFiles();
+    return true;
+}
+
+void QvDropView::setFilesFromNames()
+{
+    m_files.clear();
+    for (const QByteArray& name : std::as_const(m_names))
+        m_files.append(ptcdrop::pathFromBytes(name).value_or(ptcdrop::readableBytes(name)));
+}
+
+void QvDropView::activate()
+{
+    emit activated();
+}
+
+void QvDropView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            activate();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QvDropView::paintEvent(QPaintEvent* event)

@@ -10,6 +10,8 @@
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
+class QMimeData;
 class QPaintEvent;
 
 class QvDropView : public QWidget
@@ -38,10 +40,20 @@ public:
     // Hands the stored batch on to whoever converts it (batchDropped), and returns at once.
     void writeToFiles();
 
+    // Takes the files of pasted data (file: URLs, as a file manager copies them) as a drop
+    // of them; false, and nothing taken, when it names no local file only or a batch runs.
+    bool pasteFiles(const QMimeData* mime);
+
     // The drop area's one colour.
     static QColor brown() { return QColor::fromRgbF(0.6, 0.4, 0.2); }
 
+public slots:
+    // Enter or Space on the focused area, or its accessible action: asks for files to
+    // convert (activated).
+    void activate();
+
 signals:
+    void activated();
     // A drop of the files `names` names, as native bytes, to be converted as one batch (a
     // folder among them, or a name that is not text, included: the conversion refuses
     // such a batch with its own alert).
@@ -52,8 +64,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // m_files from m_names.
+    void setFilesFromNames();
+
     QStringList m_files;
     QList<QByteArray> m_names; // the same as the system names them
     QPointer<QAbstractButton> m_gzipButton;

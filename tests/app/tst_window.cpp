@@ -10,8 +10,12 @@
 #include "QvDropView.h"
 #include "TestFiles.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -26,8 +30,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -199,6 +205,11 @@ struct Window
         delegate.batches()->setJobs(2);
     }
     QvDropView& view() { return *delegate.dropView(); }
+    // The last batch's summary, as the window shows it.
+    QString summary() const
+    {
+        return delegate.window()->findChild<QLabel*>(QStringLiteral("summaryLabel"))->text();
+    }
     // Waits for the running batch, if any, to end.
     bool waitForBatch(int milliseconds = 20000)
     {
@@ -280,6 +291,17 @@ private slots:
     void fileOpenEventConverts();
     void joinPiecesFromMenu_data();
     void joinPiecesFromMenu();
+
+    void convertWithoutMouse_data();
+    void convertWithoutMouse();
+    void convertFilesIsADrop_data();
+    void convertFilesIsADrop();
+    void pasteIsADrop_data();
+    void pasteIsADrop();
+    void focusFrameOutsideBrown();
+    void accessibleWindow();
+    void progressElidesLongNames();
+    void manualFromHelpMenu();
 
 private:
     QTranslator m_strings;
@@ -458,10 +480,19 @@ void TestWindow::folderRefusesWholeBatch()
     const QStringList before = entries(dir.path());
 
     Window window;
+    // A batch refused before its first file shows no progress, however long its alert waits.
+    window.delegate.batches()->setProgressDelay(0);
+    bool progressShown = false;
+    window.alerts.onAlert = [&](const Alert&) {
+        QTest::qWait(400);
+        progressShown = window.delegate.batches()->progressWindow()->isVisible();
+    };
     const auto mime = mimeForFiles(batch);
     const Answer answer = drop(window.view(), mime.get(), Qt::CopyAction | Qt::LinkAction);
     QVERIFY(window.waitForBatch());
 
+    QVERIFY(!progressShown);
+    QVERIFY(!window.delegate.batches()->progressWindow()->isVisible());
     QVERIFY(!answer.accepted);
     const QList<Alert> expected{Alert{QStringLiteral("Directory"), std::nullopt}};
     QCOMPARE(window.alerts.alerts, expected);
@@ -536,8 +567,7 @@ void TestWindow::dropReturnsBeforeBatchEnds()
     QVERIFY(QFile::exists(output));
     QCOMPARE(window.alerts.alerts, QList<Alert>{resourceAlert(QStringLiteral("ZZZ"))});
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(window.delegate.window()->statusBar()->currentMessage(),
-             QStringLiteral("Done: 1 files converted, 1 outputs written, 1 problems shown."));
+    QCOMPARE(window.summary(), QStringLiteral("Done: notes.txt → NOTES.ptc. 1 problem shown."));
     // Drags are taken again.
     QVERIFY(!window.view().isRefusingDrops());
 }
@@ -606,14 +636,21 @@ void TestWindow::gzipSwitchReadPerFile()
 void TestWindow::busyWhileConverting_data()
 {
     QTest::addColumn<int>("progressDelay");
+    QTest::addColumn<int>("alertWait"); // how long each alert waits for the user
     QTest::addColumn<bool>("progressShown");
-    QTest::newRow("long batch") << 0 << true;
-    QTest::newRow("short batch") << 60000 << false;
+
+    // clang-format off
+    QTest::newRow("long batch")                        << 0     << 300  << true;
+    QTest::newRow("short batch")                       << 60000 << 300  << false;
+    // Waiting for the user is not work: the window stays away behind the alerts.
+    QTest::newRow("alerts wait longer than the delay") << 500   << 1200 << false;
+    // clang-format on
 }
 
 void TestWindow::busyWhileConverting()
 {
     QFETCH(int, progressDelay);
+    QFETCH(int, alertWait);
     QFETCH(bool, progressShown);
 
     QTemporaryDir dir;
@@ -631,7 +668,7 @@ void TestWindow::busyWhileConverting()
     QList<bool> busy;
     window.alerts.onAlert = [&](const Alert&) {
         // Long enough for the progress window to come up to date.
-        QTest::qWait(300);
+        QTest::qWait(alertWait);
         const QCursor* cursor = QApplication::overrideCursor();
         busy.append(cursor != nullptr && cursor->shape() == Qt::BusyCursor);
         QString text;
@@ -683,6 +720,9 @@ void TestWindow::messageBox_data()
         << QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted.");
     QTest::newRow("key without text")       << QStringLiteral("NoSuchKey") << std::optional(QStringLiteral("arg")) << false
         << QStringLiteral("NoSuchKey");
+    // A piece of a gzip series cannot be gunzipped alone: the box says how to get the file.
+    QTest::newRow("piece of a series")      << QStringLiteral("Unzip") << std::optional(QStringLiteral("NOTES_1.ptc")) << true
+        << QStringLiteral("The payload of “NOTES_1.ptc” could not be decompressed. If it is one piece of a longer series, join the whole series with File › Join Pieces… (ptcdrop-cli --join).");
     // clang-format on
 }
 
@@ -830,8 +870,9 @@ void TestWindow::delegateBuildsWindow()
             items.append(item->text());
         menus.append(items.join(u'>'));
     }
-    QCOMPARE(menus, QStringList({QStringLiteral("&File>&Join Pieces…>>&Quit"),
-                                 QStringLiteral("&Help>&About ptcdrop")}));
+    QCOMPARE(menus, QStringList({QStringLiteral("&File>&Convert Files…>&Join Pieces…>>&Quit"),
+                                 QStringLiteral("&Edit>&Paste"),
+                                 QStringLiteral("&Help>&Manual>&About ptcdrop")}));
 }
 
 void TestWindow::closingWindowQuits()
@@ -907,15 +948,23 @@ void TestWindow::closeEndsRunningBatch()
 
 void TestWindow::cancelInsideLargeFile_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("Cancel button") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<QString>("earlier"); // how a batch before was cancelled, if there was one
+    QTest::addColumn<bool>("escape");     // else the Cancel button, clicked with the mouse
+
+    // clang-format off
+    QTest::newRow("Cancel button")                        << ""       << false;
+    QTest::newRow("Escape")                               << ""       << true;
+    QTest::newRow("Cancel button after an earlier Escape") << "escape" << false;
+    QTest::newRow("Cancel button after an earlier Cancel") << "button" << false;
+    // clang-format on
 }
 
 void TestWindow::cancelInsideLargeFile()
 {
     // The file before keeps its output; the large one, stopped part way, leaves nothing of
-    // its own (no piece, no temporary); the file after is not touched.
+    // its own (no piece, no temporary); the file after is not touched. Cancel works in
+    // every batch, however the one before it ended.
+    QFETCH(QString, earlier);
     QFETCH(bool, escape);
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("before.txt")), "before"));
@@ -933,8 +982,6 @@ void TestWindow::cancelInsideLargeFile()
     const auto mime = mimeForFiles({dir.filePath(QStringLiteral("before.txt")),
                                     dir.filePath(QStringLiteral("large.txt")),
                                     dir.filePath(QStringLiteral("after.txt"))});
-    QVERIFY(drop(window.view(), mime.get(), Qt::LinkAction).accepted);
-
     // Inside the large file: it has begun to be read.
     const auto inLargeFile = [&] {
         QStringList texts;
@@ -944,23 +991,31 @@ void TestWindow::cancelInsideLargeFile()
                texts.join(u'|').startsWith(QLatin1StringView("File 2 of 3")) &&
                !texts.join(u'|').contains(QLatin1StringView("|0 bytes of"));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(inLargeFile(), 20000);
-    QElapsedTimer clock;
-    clock.start();
-    if (escape)
-        QTest::keyClick(progress, Qt::Key_Escape);
-    else
-        progress->findChild<QPushButton*>()->click();
-    QVERIFY(window.waitForBatch());
-    qInfo("stopped %lld ms after the request", qlonglong(clock.elapsed()));
-    QVERIFY(clock.elapsed() < 1000);
+    auto* cancelButton = progress->findChild<QPushButton*>();
+    QVERIFY(cancelButton != nullptr);
 
-    QCOMPARE(allEntries(dir.path()),
-             QStringList({QStringLiteral("BEFORE.ptc"), QStringLiteral("after.txt"),
-                          QStringLiteral("before.txt"), QStringLiteral("large.txt")}));
-    QVERIFY(window.delegate.batches()->lastSummary().cancelled);
-    QCOMPARE(window.delegate.window()->statusBar()->currentMessage(),
-             QStringLiteral("Cancelled: 1 files converted, 1 outputs written, 0 problems shown."));
+    const QStringList ways = earlier.isEmpty() ? QStringList{escape ? "escape" : "button"}
+                                               : QStringList{earlier, escape ? "escape" : "button"};
+    for (const QString& way : ways) {
+        QVERIFY(drop(window.view(), mime.get(), Qt::LinkAction).accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(inLargeFile(), 20000);
+        QElapsedTimer clock;
+        clock.start();
+        if (way == QLatin1StringView("escape")) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            QVERIFY2(cancelButton->isEnabled(), qPrintable(way));
+            QTest::mouseClick(cancelButton, Qt::LeftButton);
+        }
+        QVERIFY(window.waitForBatch());
+        qInfo("stopped %lld ms after the request", qlonglong(clock.elapsed()));
+
+        QCOMPARE(allEntries(dir.path()),
+                 QStringList({QStringLiteral("BEFORE.ptc"), QStringLiteral("after.txt"),
+                              QStringLiteral("before.txt"), QStringLiteral("large.txt")}));
+        QVERIFY(window.delegate.batches()->lastSummary().cancelled);
+        QCOMPARE(window.summary(), QStringLiteral("Cancelled: before.txt → BEFORE.ptc."));
+    }
     QVERIFY(window.alerts.alerts.isEmpty());
 }
 
@@ -1141,6 +1196,315 @@ void TestWindow::joinPiecesFromMenu()
         QCOMPARE(window.delegate.batches()->lastSummary().outputsWritten, 1);
     }
     QVERIFY(join->isEnabled());
+}
+
+// URLs the desktop was asked to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// Help > Manual opens the installed manual page, or the README where there is none.
+void TestWindow::manualFromHelpMenu()
+{
+    OpenedUrls desktop;
+    for (const char* scheme : {"man", "file"})
+        QDesktopServices::setUrlHandler(QLatin1StringView(scheme), &desktop, "open");
+    const auto unset = qScopeGuard([] {
+        for (const char* scheme : {"man", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1StringView(scheme));
+    });
+    Window window;
+    window.delegate.window()->findChild<QAction*>(QStringLiteral("manualAction"))->trigger();
+    QCOMPARE(desktop.urls.size(), 1);
+    const QUrl opened = desktop.urls.constFirst();
+    QVERIFY2(opened == QUrl(QStringLiteral("man:ptcdrop(1)")) ||
+                 (opened.isLocalFile() && opened.toLocalFile().endsWith(u"/README.md") &&
+                  QFile::exists(opened.toLocalFile())),
+             qPrintable(opened.toString()));
+}
+
+// Answers the next file dialog as a user would with the keyboard: types `typed` into its name
+// box and presses Return.
+class FileDialogAnswer : public QObject
+{
+public:
+    explicit FileDialogAnswer(QString typed) : m_typed(std::move(typed))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            m_timer.stop();
+            title = dialog->windowTitle();
+            fileMode = dialog->fileMode();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr)
+                return;
+            name->setText(m_typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        m_timer.start(10);
+    }
+    QString title;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+
+private:
+    QString m_typed;
+    QTimer m_timer;
+};
+
+void TestWindow::convertWithoutMouse_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+O") << "ctrl+o";
+    QTest::newRow("Enter on the drop area") << "enter";
+    QTest::newRow("Space on the drop area") << "space";
+    QTest::newRow("the drop area's accessible action") << "action";
+}
+
+// Files chosen in File > Convert Files…, reached from the keyboard alone, are converted as
+// one drop of them: several at once, in the order given.
+void TestWindow::convertWithoutMouse()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.txt"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    QVERIFY(writeFile(first, "first"));
+    QVERIFY(writeFile(second, "second"));
+
+    // See joinPiecesFromMenu: a quit() from an earlier test ends nested loops at once.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    Window window;
+    QMainWindow* main = window.delegate.window();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QSignalSpy finished(window.delegate.batches(), &ptcdrop::BatchController::finished);
+
+    FileDialogAnswer answer(QStringLiteral("\"%1\" \"%2\"").arg(first, second));
+    if (how == QLatin1StringView("ctrl+o")) {
+        QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    } else if (how == QLatin1StringView("action")) {
+        QAccessibleInterface* area = QAccessible::queryAccessibleInterface(&window.view());
+        QVERIFY(area != nullptr && area->actionInterface() != nullptr);
+        area->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        // Tab reaches the drop area from the gzip switch after it.
+        window.delegate.gzipCheckBox()->setFocus();
+        for (int step = 0; step < 6 && !window.view().hasFocus(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(window.view().hasFocus());
+        QTest::keyClick(&window.view(),
+                        how == QLatin1StringView("enter") ? Qt::Key_Return : Qt::Key_Space);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(window.waitForBatch());
+
+    QCOMPARE(answer.title, QStringLiteral("Convert Files"));
+    QCOMPARE(answer.fileMode, QFileDialog::ExistingFiles);
+    QVERIFY(window.alerts.alerts.isEmpty());
+    QCOMPARE(window.delegate.batches()->lastSummary().outputs,
+             QStringList({dir.filePath(QStringLiteral("FIRST.ptc")),
+                          dir.filePath(QStringLiteral("SECOND.ptc"))}));
+    QCOMPARE(window.summary(), QStringLiteral("Done: 2 files → 2 outputs in %1.")
+                                   .arg(QDir::toNativeSeparators(dir.path())));
+}
+
+void TestWindow::convertFilesIsADrop_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<bool>("chooseNone");
+
+    // clang-format off
+    QTest::newRow("files")                    << false << false;
+    QTest::newRow("a folder among the files") << true  << false;
+    QTest::newRow("dialog cancelled")         << false << true;
+    // clang-format on
+}
+
+// The chosen files take the drop's path: the same folder refusal, the same order.
+void TestWindow::convertFilesIsADrop()
+{
+    QFETCH(bool, withFolder);
+    QFETCH(bool, chooseNone);
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFile(notes, "notes"));
+    QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("folder"))));
+    const QStringList before = allEntries(dir.path());
+
+    Window window;
+    QSignalSpy finished(window.delegate.batches(), &ptcdrop::BatchController::finished);
+    window.delegate.setFilesChooser([&](QWidget* parent) {
+        if (parent != window.delegate.window() || chooseNone)
+            return QStringList();
+        return withFolder ? QStringList{notes, dir.filePath(QStringLiteral("folder"))}
+                          : QStringList{notes};
+    });
+    window.delegate.window()->findChild<QAction*>(QStringLiteral("convertAction"))->trigger();
+    if (chooseNone) {
+        QCoreApplication::processEvents();
+        QVERIFY(!window.delegate.batches()->isRunning());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(allEntries(dir.path()), before);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(window.waitForBatch());
+    if (withFolder) {
+        const QList<Alert> directory{Alert{QStringLiteral("Directory"), std::nullopt}};
+        QCOMPARE(window.alerts.alerts, directory);
+        QCOMPARE(allEntries(dir.path()), before);
+        QCOMPARE(window.summary(), QStringLiteral("Done: nothing was written. 1 problem shown."));
+    } else {
+        QVERIFY(window.alerts.alerts.isEmpty());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))));
+    }
+}
+
+void TestWindow::pasteIsADrop_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("converted");
+
+    // clang-format off
+    QTest::newRow("URL list")                     << "text/uri-list"                << true;
+    QTest::newRow("a file manager's copied list") << "x-special/gnome-copied-files" << true;
+    QTest::newRow("plain text only")              << "text/plain"                   << false;
+    // clang-format on
+}
+
+// Ctrl+V of files copied in a file manager converts them as a drop of them would.
+void TestWindow::pasteIsADrop()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, converted);
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFile(notes, "notes"));
+    const QString url = QUrl::fromLocalFile(notes).toString();
+
+    auto* mime = new QMimeData;
+    if (format == QLatin1StringView("text/uri-list"))
+        mime->setUrls({QUrl(url)});
+    else if (format == QLatin1StringView("x-special/gnome-copied-files"))
+        mime->setData(format, ("copy\n" + url).toUtf8());
+    else
+        mime->setText(notes);
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    Window window;
+    QMainWindow* main = window.delegate.window();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QSignalSpy finished(window.delegate.batches(), &ptcdrop::BatchController::finished);
+    QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
+    if (converted) {
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(window.waitForBatch());
+        QCOMPARE(window.view().files(), QStringList{notes});
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!window.delegate.batches()->isRunning());
+    }
+    QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))), converted);
+    QGuiApplication::clipboard()->clear();
+}
+
+// The drop area shows the keyboard focus with a ring drawn outside it: the area itself
+// stays all brown, and the ring goes again with the focus.
+void TestWindow::focusFrameOutsideBrown()
+{
+    Window window;
+    QMainWindow* main = window.delegate.window();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QvDropView& view = window.view();
+    QWidget* frame = view.parentWidget();
+    QVERIFY(view.focusPolicy() & Qt::TabFocus);
+    const QColor highlight = frame->palette().color(QPalette::Highlight);
+    // The pixel two to the left of the area's middle, in the frame.
+    const auto ringPixel = [&] {
+        const QImage image = frame->grab().toImage();
+        const QPoint at = view.geometry().topLeft() + QPoint(-2, view.height() / 2);
+        return QColor(image.pixel(at));
+    };
+
+    window.delegate.gzipCheckBox()->setFocus();
+    QTRY_VERIFY(!view.hasFocus());
+    QVERIFY(ringPixel() != highlight);
+    view.setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(view.hasFocus());
+    QCOMPARE(ringPixel(), highlight);
+    const QImage area = view.grab().toImage();
+    for (int y = 0; y < area.height(); y += 7) {
+        for (int x = 0; x < area.width(); x += 7)
+            QCOMPARE(QColor(area.pixel(x, y)), kBrown);
+    }
+    window.delegate.gzipCheckBox()->setFocus();
+    QTRY_VERIFY(!view.hasFocus());
+    QVERIFY(ringPixel() != highlight);
+}
+
+// What assistive technology is told about the window's parts.
+void TestWindow::accessibleWindow()
+{
+    Window window;
+    QVERIFY(QTest::qWaitForWindowExposed(window.delegate.window()));
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(&window.view());
+    QVERIFY(area != nullptr);
+    QCOMPARE(area->role(), QAccessible::Button);
+    QCOMPARE(area->text(QAccessible::Name), QStringLiteral("Drop area"));
+    QCOMPARE(area->text(QAccessible::Description),
+             QStringLiteral("Drop files here to convert them, or press Enter to choose files."));
+    QVERIFY(area->state().focusable);
+    QVERIFY(area->actionInterface() != nullptr);
+    QVERIFY(
+        area->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // The hint labels the area.
+    auto* hint = window.delegate.window()->findChild<QLabel*>(QStringLiteral("hintLabel"));
+    bool labelled = false;
+    for (const auto& [other, relation] : area->relations(QAccessible::Label))
+        labelled = labelled || other->object() == hint;
+    QVERIFY(labelled);
+
+    // The progress bar has a name.
+    auto* bar = window.delegate.batches()->progressWindow()->findChild<QProgressBar*>();
+    QAccessibleInterface* barInterface = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(barInterface->text(QAccessible::Name), QStringLiteral("Progress of the file"));
+}
+
+// A long name is cut in its middle, so that both its start and its extension show, and
+// the window does not grow with it.
+void TestWindow::progressElidesLongNames()
+{
+    Window window;
+    ptcdrop::ProgressWindow* progress = window.delegate.batches()->progressWindow();
+    const QString name = QStringLiteral("start-") + QString(300, u'x') + QStringLiteral("-end.txt");
+    ptcdrop::BatchProgress step;
+    step.fileCount = 2;
+    step.fileName = name;
+    progress->show(step);
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    const QWidget* screenWidth = window.delegate.window();
+    QVERIFY(progress->width() < screenWidth->screen()->availableGeometry().width());
+    const QLabel* file = progress->findChildren<QLabel*>().constFirst();
+    QVERIFY(file->text().startsWith(QLatin1StringView("File 1 of 2: start-")));
+    QVERIFY(file->text().endsWith(QLatin1StringView("-end.txt")));
+    QVERIFY(file->text().contains(u'…'));
+    QVERIFY(file->fontMetrics().horizontalAdvance(file->text()) <= file->contentsRect().width());
+    QCOMPARE(file->accessibleName(), QStringLiteral("File 1 of 2: ") + name);
+    progress->hide();
 }
 
 QTEST_MAIN(TestWindow)

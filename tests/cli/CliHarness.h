@@ -49,7 +49,10 @@ inline QString saveLine(const QString& name)
 }
 inline QString unzipLine(const QString& name)
 {
-    return alertLine(QStringLiteral("The payload of “%1” could not be decompressed.").arg(name));
+    return alertLine(QStringLiteral("The payload of “%1” could not be decompressed. If it is one "
+                                    "piece of a longer series, join the whole series with File › "
+                                    "Join Pieces… (ptcdrop-cli --join).")
+                         .arg(name));
 }
 inline QString readLine(const QString& name)
 {

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// Show Outputs over D-Bus, falling back to opening the folder.
+#include "ShowOutputs.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QObject>
+#include <QUrl>
+
+namespace ptcdrop {
+namespace {
+
+void openFolder(const QString& output)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(output).absolutePath()));
+}
+
+} // namespace
+
+void showOutputs(const QStringList& outputs, QObject* context)
+{
+    if (outputs.isEmpty())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolder(outputs.constFirst());
+        return;
+    }
+    QStringList uris;
+    for (const QString& output : outputs)
+        uris.append(QUrl::fromLocalFile(output).toString(QUrl::FullyEncoded));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Not waited for: a file manager started for the call may take its time, and the window
+    // stays answerable meanwhile.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    const QString first = outputs.constFirst();
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [first](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError())
+                             openFolder(first);
+                         finished->deleteLater();
+                     });
+}
+
+} // namespace ptcdrop

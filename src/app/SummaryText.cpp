@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The summary of a batch from its outputs, in the string table's words and plural forms.
+#include "SummaryText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace ptcdrop {
+namespace {
+
+// Up to this many output names are listed for one file; more are shown as a range.
+constexpr qsizetype kListedOutputs = 3;
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString outputsOfOneFile(const QStringList& outputs)
+{
+    if (outputs.size() <= kListedOutputs) {
+        QStringList names;
+        for (const QString& output : outputs)
+            names.append(fileName(output));
+        return names.join(QStringLiteral(", "));
+    }
+    return qtTrId("window.summary.range")
+        .arg(fileName(outputs.constFirst()), fileName(outputs.constLast()),
+             qtTrId("window.summary.outputs", int(outputs.size())));
+}
+
+QString whatWasWritten(const BatchSummary& summary, const QList<FileOutcome>& outcomes)
+{
+    if (summary.outputs.isEmpty())
+        return qtTrId("window.summary.nothing");
+    QList<const FileOutcome*> written;
+    for (const FileOutcome& outcome : outcomes) {
+        if (!outcome.outputs.isEmpty())
+            written.append(&outcome);
+    }
+    if (written.size() == 1)
+        return qtTrId("window.summary.one")
+            .arg(fileName(written.constFirst()->source),
+                 outputsOfOneFile(written.constFirst()->outputs));
+
+    QSet<QString> folders;
+    for (const QString& output : summary.outputs)
+        folders.insert(QFileInfo(output).absolutePath());
+    const QString where = folders.size() == 1
+                              ? QDir::toNativeSeparators(*folders.constBegin())
+                              : qtTrId("window.summary.folders", int(folders.size()));
+    const qsizetype files = written.isEmpty() ? summary.filesConverted : written.size();
+    return qtTrId("window.summary.many")
+        .arg(qtTrId("window.summary.files", int(files)),
+             qtTrId("window.summary.outputs", int(summary.outputs.size())), where);
+}
+
+} // namespace
+
+QString summaryText(const BatchSummary& summary, const QList<FileOutcome>& outcomes)
+{
+    QString text = qtTrId(summary.cancelled ? "window.summary.cancelled" : "window.summary.done")
+                       .arg(whatWasWritten(summary, outcomes));
+    if (summary.alertsShown > 0)
+        text += u' ' + qtTrId("window.summary.problems", int(summary.alertsShown));
+    return text;
+}
+
+} // namespace ptcdrop
