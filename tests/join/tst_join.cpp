@@ -525,6 +525,7 @@ void TestJoin::progressAndCancel()
 }
 
 // --join converts, so it does not go with --inspect; it needs a FILE like any conversion.
+// (--json goes with it: one object per file joined.)
 void TestJoin::usage()
 {
     QTemporaryDir dir;
@@ -533,8 +534,6 @@ void TestJoin::usage()
     const Files before = snapshot(dir.path());
     for (const QStringList& arguments :
          {QStringList{QStringLiteral("--join"), QStringLiteral("--inspect"),
-                      QStringLiteral("NOTES.ptc")},
-          QStringList{QStringLiteral("--join"), QStringLiteral("--json"),
                       QStringLiteral("NOTES.ptc")},
           QStringList{QStringLiteral("--join")}}) {
         const Run run = runCli(arguments, dir.path());
