@@ -30,6 +30,15 @@ endfunction()
 ptcdrop_debian_flags(CPPFLAGS cppflags)
 ptcdrop_debian_flags(CXXFLAGS cxxflags)
 ptcdrop_debian_flags(LDFLAGS ldflags)
+# Debian 12's dpkg knows fewer hardening features than later ones: those turn on
+# control-flow protection and stack clash protection too, and fortify at level 3, which
+# also checks the copies into buffers whose size is only known at run time (most of ours:
+# QByteArray, std::vector), where level 2 checks none.
+list(TRANSFORM cppflags REPLACE "^-D_FORTIFY_SOURCE=2$" "-D_FORTIFY_SOURCE=3")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+  list(APPEND cxxflags -fcf-protection)
+endif()
+list(APPEND cxxflags -fstack-clash-protection)
 # The build folder holds generated sources (moc, uic, rcc); it is mapped too, after the source
 # folder that may hold it, so that its own mapping is the one that applies.
 add_compile_options(${cppflags} ${cxxflags} -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)

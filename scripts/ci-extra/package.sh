@@ -58,7 +58,10 @@ changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Versio
 # stack protector, fortified functions, a position-independent program, and relocations
 # made read-only and bound at start.
 if command -v hardening-check >/dev/null; then
-  hardening-check "$root"/usr/bin/* >"$work/hardening.log" 2>&1 ||
+  # Debian 12 builds its C library without control-flow protection, so that no program
+  # linked with its start files carries the note of it (not even /usr/bin/ls): that one check
+  # is left out.
+  hardening-check --nocfprotection "$root"/usr/bin/* >"$work/hardening.log" 2>&1 ||
     { cat "$work/hardening.log" >&2; fail "hardening-check finds a program not hardened"; }
 else
   echo "   (hardening-check (devscripts) is not installed: skipped here)"
