@@ -32,6 +32,8 @@ if cmp -s "$deb" "$second"; then
   echo "   $(basename "$deb"): both builds are identical ($(sha256sum <"$deb" | cut -c1-16)…)"
   exit 0
 fi
+# Kept beside the first, for a closer look.
+cp "$second" "$(dirname "$deb")/second-build-$(basename "$deb")"
 if command -v diffoscope >/dev/null; then
   diffoscope --text - "$deb" "$second" | head -n 200 >&2 || true
 else
