@@ -50,10 +50,12 @@ echo "-- lintian"
 # Every tag, informational and pedantic ones too, fails the check unless the package
 # overrides it with its reason (shown here).
 status=0
-lintian --display-info --pedantic --show-overrides --fail-on error,warning,info,pedantic "$deb" \
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" \
   >"$work/lintian.log" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian.log" || true
 [ $status -eq 0 ] || fail "lintian reports tags that the package does not override"
+# The overridden ones, with their reasons (shown tags would count for --fail-on above).
+lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep -E '^[ON]: ' || true
 
 echo "-- hardening-check"
 mkdir "$work/unpacked"
