@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# CI's package check: lintian and the copyright parser on the .deb, then the .deb installed
+# CI's package check: lintian (pedantic, info tags shown), hardening-check and the copyright
+# parser on the .deb, a second build that must give the same bytes, then the .deb installed
 # with apt into a fresh Debian 12 system (a chroot that mmdebstrap builds and throws away),
 # where a desktop's view of it is checked: the .ptc file type and the program that opens it,
-# the menu entry, the metainfo, the licence, and the installed programs.
+# the menu entry, every file manager's context menu, the metainfo, the licence, the one
+# window per session, and the installed programs.
 # Needs root and Debian's package servers. On this machine it installs only its own tools
-# (lintian, mmdebstrap, python3-debian); ptcdrop itself is never installed here.
+# (lintian, mmdebstrap, python3-debian, devscripts); ptcdrop itself is never installed here.
 #   .ci/check-package.sh [DEB]    default: the one in build/package (cpack'd if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +15,7 @@ cd "$(dirname "$0")/.."
 fail() { echo "check-package: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root (it builds a chroot)"
 
-tools=(lintian mmdebstrap python3-debian)
+tools=(lintian mmdebstrap python3-debian devscripts)
 missing=()
 for tool in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q 'install ok installed' || missing+=("$tool")
@@ -45,11 +47,26 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "-- lintian"
-# Info tags are shown but do not fail the check; errors and warnings do.
+# Every tag, informational and pedantic ones too, fails the check unless the package
+# overrides it with its reason (shown here).
 status=0
-lintian --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" \
+  >"$work/lintian.log" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian.log" || true
-[ $status -eq 0 ] || fail "lintian reports errors or warnings"
+[ $status -eq 0 ] || fail "lintian reports tags that the package does not override"
+# The overridden ones, with their reasons (shown tags would count for --fail-on above).
+lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep -E '^[ON]: ' || true
+
+echo "-- hardening-check"
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+# Debian 12's C library has no control-flow protection note, so no program linked with its
+# start files can show one (not /usr/bin/ls either): that one check is left out.
+hardening-check --nocfprotection "$work"/unpacked/usr/bin/* ||
+  fail "hardening-check finds a program not hardened"
+
+echo "-- a second build of the same commit"
+.ci/check-reproducible.sh "$deb"
 
 echo "-- the copyright file"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ptcdrop/copyright >"$work/copyright" ||
@@ -91,6 +108,66 @@ appstreamcli validate --explain --no-net /usr/share/metainfo/io.github.ptcdrop.p
 cat /tmp/appstream.log
 ! grep -E '^[EW]: ' /tmp/appstream.log || fail "the metainfo has errors or warnings"
 
+# Every file manager's context menu, where it reads it.
+bash /tmp/check-context-menus.sh /
+# Nautilus runs the extension with nautilus-python: its entries for a file, a container and
+# a folder, and what an entry runs (a stand-in ptcdrop earlier on PATH records it).
+mkdir -p /tmp/nautilus/bin /tmp/nautilus/folder
+printf 'x\n' >/tmp/nautilus/notes.txt
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >/tmp/nautilus/arguments\n' >/tmp/nautilus/bin/ptcdrop
+chmod +x /tmp/nautilus/bin/ptcdrop
+cd /tmp/nautilus
+PATH=/tmp/nautilus/bin:$PATH python3 - /usr/share/nautilus-python/extensions/ptcdrop.py <<'PYTHON'
+import importlib.util, os, sys, time
+from gi.repository import Gio
+
+spec = importlib.util.spec_from_file_location("ptcdrop_extension", sys.argv[1])
+extension = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(extension)
+
+
+class Info:
+    """The part of Nautilus.FileInfo that the extension reads."""
+
+    def __init__(self, path, mime):
+        self.path, self.mime = os.path.abspath(path), mime
+
+    def get_location(self):
+        return Gio.File.new_for_path(self.path)
+
+    def is_directory(self):
+        return os.path.isdir(self.path)
+
+    def get_mime_type(self):
+        return self.mime
+
+    def get_name(self):
+        return os.path.basename(self.path)
+
+
+provider = extension.PtcdropMenuProvider()
+
+
+def labels(*infos):
+    return [item.get_property("label") for item in provider.get_file_items(list(infos))]
+
+
+convert = ["Convert with ptcdrop", "Convert with gzip"]
+join = ["Join pieces", "Join pieces with gzip"]
+assert labels(Info("notes.txt", "text/plain")) == convert, labels(Info("notes.txt", "text/plain"))
+assert labels(Info("NOTES.ptc", "application/x-ptc")) == convert + join
+assert labels(Info("notes.txt", "text/plain"), Info("NOTES.ptc", "application/x-ptc")) == convert
+assert labels(Info("folder", "inode/directory")) == []
+provider.get_file_items([Info("NOTES.ptc", "application/x-ptc")])[3].activate()
+for _ in range(200):
+    if os.path.exists("arguments"):
+        break
+    time.sleep(0.05)
+arguments = open("arguments").read().splitlines()
+assert arguments == ["--join", "--gzip", "--", "/tmp/nautilus/NOTES.ptc"], arguments
+print("   Nautilus extension: entries and the command they run as expected")
+PYTHON
+
 mkdir /tmp/files
 cd /tmp/files
 printf 'fresh system\n' >notes.txt
@@ -126,6 +203,25 @@ QT_QPA_PLATFORM=offscreen timeout 5 ptcdrop "$PWD/lower.ptc" >/tmp/window.log 2>
   { cat /tmp/window.log; fail "ptcdrop FILE did not unpack lower.ptc"; }
 echo "   ptcdrop lower.ptc: NOTES.dat beside it, the window still open"
 
+# One window per session: on a session bus, a second start hands its file to the open
+# window, ends with status 0, and the window converts the file.
+cp /tmp/files/NOTES.ptc /tmp/files/handed.ptc
+rm -f /tmp/files/NOTES.dat
+dbus-run-session -- bash -c '
+  QT_QPA_PLATFORM=offscreen ptcdrop >/tmp/first-window.log 2>&1 &
+  window=$!
+  for _ in $(seq 200); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:io.github.ptcdrop.ptcdrop 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
+  QT_QPA_PLATFORM=offscreen timeout 30 ptcdrop /tmp/files/handed.ptc || exit 1
+  for _ in $(seq 200); do [ -f /tmp/files/NOTES.dat ] && break; sleep 0.1; done
+  kill -0 $window || exit 1
+  kill $window
+  [ -f /tmp/files/NOTES.dat ]' 2>/dev/null || { cat /tmp/first-window.log; fail "a second ptcdrop did not hand its file to the open window"; }
+echo "   ptcdrop FILE with a window open: handed over, converted there, the second start ended"
+
 # Removing the package takes the file type and the menu entry's claim away again.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q ptcdrop >/dev/null
 type=$(xdg-mime query filetype NOTES.ptc)
@@ -139,8 +235,8 @@ echo "-- a fresh Debian 12 system: apt-get install ./$(basename "$deb"), then th
 # triggers that update the databases) come first; the package then comes as a user installs
 # it, with apt and its recommended packages. The system is thrown away at the end.
 mmdebstrap --variant=apt \
-  --include=xdg-utils,libfile-mimeinfo-perl,desktop-file-utils,shared-mime-info,appstream,man-db \
-  --customize-hook="copy-in $deb $work/inside.sh /tmp" \
+  --include=xdg-utils,libfile-mimeinfo-perl,desktop-file-utils,shared-mime-info,appstream,man-db,dbus-daemon,python3-nautilus \
+  --customize-hook="copy-in $deb $work/inside.sh scripts/check-context-menus.sh /tmp" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o APT::Install-Recommends=true /tmp/$(basename "$deb") >/dev/null" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash /tmp/inside.sh $version" \
   bookworm /dev/null || fail "the fresh system check failed"

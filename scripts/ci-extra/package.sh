@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the .deb from build/default and checks what it ships in a throwaway root (the
 # package unpacked into a temporary folder): the desktop entry, the metainfo, the file type,
-# the icons, the man pages, the licence and changelog, and the packaged programs themselves.
+# the icons, the context menus, the man pages, the licence and changelog, the hardening of
+# the programs, and the packaged programs themselves.
 # Installs nothing and needs no root: .ci/check-package.sh installs the package with apt into
 # a fresh system. Run from the repository root after build/default is built.
 # PTCDROP_BUILD_DIR and PTCDROP_PACKAGE_DIR choose other build and output folders.
@@ -53,6 +54,22 @@ changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Versio
 [ "$changelog_version" = "$version" ] ||
   fail "the changelog's newest entry is $changelog_version, the package is $version"
 
+# Built hardened, as Debian's flags make a program: hardening-check (devscripts) finds the
+# stack protector, fortified functions, a position-independent program, and relocations
+# made read-only and bound at start.
+if command -v hardening-check >/dev/null; then
+  # Debian 12 builds its C library without control-flow protection, so that no program
+  # linked with its start files carries the note of it (not even /usr/bin/ls): that one check
+  # is left out.
+  hardening-check --nocfprotection "$root"/usr/bin/* >"$work/hardening.log" 2>&1 ||
+    { cat "$work/hardening.log" >&2; fail "hardening-check finds a program not hardened"; }
+else
+  echo "   (hardening-check (devscripts) is not installed: skipped here)"
+fi
+# No path of the build in the programs: building elsewhere must give the same bytes.
+! grep -a -l -F "$(realpath "$build")" "$root"/usr/bin/* || fail "a program holds the build path"
+! grep -a -l -F "$PWD/src" "$root"/usr/bin/* || fail "a program holds the source path"
+
 # Each program has its man page, which renders without a warning (groff reports bad requests
 # and unknown escapes only as warnings; any of them is a fault).
 for program in "$root"/usr/bin/*; do
@@ -101,6 +118,12 @@ if [ $has_window -eq 1 ]; then
 
   check_icon apps ptcdrop
 
+  # Every file manager's context menu entries, and the Nautilus extension's library as a
+  # suggestion (Nautilus users have it; others need not pull in its libraries).
+  scripts/check-context-menus.sh "$root"
+  dpkg-deb -f "$deb" Suggests Recommends | grep -q 'python3-nautilus' ||
+    fail "the package neither suggests nor recommends python3-nautilus"
+
   # The file type: shared-mime-info builds its database from the package file without a
   # complaint, and that database names *.ptc (any case) and the signature.
   mime="$share/mime/packages/ptcdrop.xml"
@@ -126,7 +149,9 @@ fi
 
 if command -v lintian >/dev/null; then
   echo "-- lintian"
-  lintian --fail-on error,warning "$deb"
+  # Every tag, the informational and pedantic ones too, is a fault unless the package
+  # overrides it with a reason.
+  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb"
 else
   echo "   (lintian is not installed: skipped here; .ci/check-package.sh runs it)"
 fi
@@ -159,7 +184,9 @@ cd - >/dev/null
 if [ $has_window -eq 1 ]; then
   # The window must start from the packaged files alone; it runs until the timeout ends it.
   status=0
-  QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/ptcdrop" >"$work/window.log" 2>&1 || status=$?
+  # No session bus: it must not hand over to a window of the desktop this runs in.
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ptcdrop-package/bus \
+    QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/ptcdrop" >"$work/window.log" 2>&1 || status=$?
   [ $status -eq 124 ] || { cat "$work/window.log" >&2; fail "the packaged ptcdrop exited with status $status"; }
 fi
 

@@ -4,10 +4,12 @@
 
 #include "FileSystem.h"
 #include "QvAppDelegate.h"
+#include "SingleInstance.h"
 #include "WindowArguments.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QMainWindow>
 
 #include <cstdio>
 #include <vector>
@@ -50,6 +52,10 @@ int runWindowApplication(int argc, char* argv[], const std::function<void(QvAppD
     // The same process set-up as the command line's: an interrupt in the middle of a large
     // file leaves no temporary behind.
     fs::setUpProcess();
+    // The launcher's token for bringing a window to the front; the toolkit takes it out of
+    // the environment as it starts, and a start that hands over passes it on.
+    const QString activationToken =
+        qEnvironmentVariable("XDG_ACTIVATION_TOKEN", qEnvironmentVariable("DESKTOP_STARTUP_ID"));
     // Qt sees the program name and the window options it was given, nothing else.
     QList<QByteArray> qtArguments{QByteArray(argc > 0 ? argv[0] : "ptcdrop")};
     for (const QByteArray& argument : parsed.toolkitArguments)
@@ -69,12 +75,26 @@ int runWindowApplication(int argc, char* argv[], const std::function<void(QvAppD
         icon.addFile(QStringLiteral(":/icons/ptcdrop-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
+    // One window per session: a window already open takes this start's files.
+    SingleInstance instance;
+    if (instance.claim(parsed, activationToken) == SingleInstance::Role::HandedOver)
+        return 0;
+
     QvAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    if (!parsed.files.isEmpty())
+    if (parsed.join)
+        delegate.queueRequest(parsed.files, parsed.gzip, true);
+    else if (!parsed.files.isEmpty())
         delegate.openFiles(parsed.files, parsed.gzip);
     else if (parsed.gzip)
         delegate.openFiles({}, true);
+    instance.setReceiver(
+        [&delegate](const QList<QByteArray>& files, bool gzip, bool join, const QString& token) {
+            if (!delegate.queueRequest(files, gzip, join))
+                return false;
+            SingleInstance::bringToFront(delegate.window(), token);
+            return true;
+        });
     if (started)
         started(delegate);
     return QApplication::exec();

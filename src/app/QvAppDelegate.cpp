@@ -6,6 +6,7 @@
 #include "BatchController.h"
 #include "DesktopNotification.h"
 #include "DropViewAccessible.h"
+#include "DroppedNames.h"
 #include "Messages.h"
 #include "QvDropView.h"
 #include "ShowOutputs.h"
@@ -107,24 +108,63 @@ QCheckBox* QvAppDelegate::gzipCheckBox() const
     return m_ui ? m_ui->gzipCheckBox : nullptr;
 }
 
+namespace {
+
+QList<QByteArray> absoluteNames(const QList<QByteArray>& files)
+{
+    QList<QByteArray> absolute;
+    for (const QByteArray& file : files)
+        // Not cleaned: "link/.." must mean what the kernel makes of it.
+        absolute.append(file.startsWith('/') ? file
+                                             : QFile::encodeName(QDir::currentPath()) + '/' + file);
+    return absolute;
+}
+
+} // namespace
+
 void QvAppDelegate::openFiles(const QList<QByteArray>& files, bool gzip)
 {
     if (gzip && m_ui)
         m_ui->gzipCheckBox->setChecked(true);
-    for (const QByteArray& file : files)
-        // Not cleaned: "link/.." must mean what the kernel makes of it.
-        m_pending.append(
-            file.startsWith('/') ? file : QFile::encodeName(QDir::currentPath()) + '/' + file);
     // Several files handed over one after another (one open event each) make one batch.
+    if (!files.isEmpty()) {
+        if (m_pending.isEmpty() || m_pending.last().gzip || m_pending.last().join)
+            m_pending.append(PendingBatch{});
+        m_pending.last().files.append(absoluteNames(files));
+    }
     QTimer::singleShot(0, this, &QvAppDelegate::startPending);
+}
+
+bool QvAppDelegate::queueRequest(const QList<QByteArray>& files, bool gzip, bool join)
+{
+    if (m_closing || m_batches == nullptr)
+        return false;
+    m_pending.append(PendingBatch{absoluteNames(files), gzip, join});
+    QTimer::singleShot(0, this, &QvAppDelegate::startPending);
+    return true;
 }
 
 void QvAppDelegate::startPending()
 {
-    if (m_pending.isEmpty() || m_closing || m_batches == nullptr || m_batches->isRunning())
-        return;
-    const QList<QByteArray> files = std::exchange(m_pending, {});
-    m_batches->startNames(files);
+    while (!m_pending.isEmpty() && !m_closing && m_batches != nullptr && !m_batches->isRunning()) {
+        const PendingBatch next = m_pending.takeFirst();
+        // The switch a request asked for is set as its batch starts, never earlier: the
+        // running batch reads the switch for each of its files. A request without files
+        // only turns it on (a bare --gzip), as at the start.
+        if (next.gzip && m_ui && (!next.files.isEmpty() || *next.gzip))
+            m_ui->gzipCheckBox->setChecked(*next.gzip);
+        if (next.files.isEmpty())
+            continue;
+        if (next.join) {
+            m_batches->startJob(
+                next.files.size(),
+                [files = next.files](ptcdrop::Conversion& conversion, ptcdrop::AlertSink& alerts) {
+                    return ptcdrop::joinDroppedNames(conversion, alerts, files);
+                });
+        } else {
+            m_batches->startNames(next.files);
+        }
+    }
 }
 
 void QvAppDelegate::batchFinished(const ptcdrop::BatchSummary& summary)
@@ -244,9 +284,10 @@ void QvAppDelegate::joinPieces()
         m_pieceChooser ? m_pieceChooser(m_window.get()) : choosePiece(m_window.get());
     if (piece.isEmpty() || m_closing)
         return;
-    m_batches->startJob(1, [piece](ptcdrop::Conversion& conversion, ptcdrop::AlertSink&) {
-        return conversion.joinSeries({piece});
-    });
+    // A batch handed over while the dialog was up may have started: the join then waits
+    // for it, as a handed-over one would.
+    m_pending.append(PendingBatch{{QFile::encodeName(piece)}, std::nullopt, true});
+    startPending();
 }
 
 void QvAppDelegate::showManual()
@@ -256,8 +297,9 @@ void QvAppDelegate::showManual()
     if (QFileInfo::exists(QStringLiteral(PTCDROP_MANUAL_PAGE)) &&
         QDesktopServices::openUrl(QUrl(QStringLiteral("man:ptcdrop(1)"))))
         return;
-    if (QFileInfo::exists(QStringLiteral(PTCDROP_README)) &&
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QStringLiteral(PTCDROP_README))))
+    const QString readme = QDir(QCoreApplication::applicationDirPath())
+                               .absoluteFilePath(QStringLiteral("../../README.md"));
+    if (QFileInfo::exists(readme) && QDesktopServices::openUrl(QUrl::fromLocalFile(readme)))
         return;
     QMessageBox missing(QMessageBox::Information, QString(), qtTrId("window.manual.missing"),
                         QMessageBox::Ok, m_window.get());

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <memory>
+#include <optional>
 
 class QMainWindow;
 class QvDropView;
@@ -40,6 +41,11 @@ public:
     // `gzip`; files handed over while a batch runs wait for it to end, then go as one batch.
     // The files are named by the system's bytes (a command line's, a file-open event's).
     void openFiles(const QList<QByteArray>& files, bool gzip = false);
+    // A request from another start of the program: converts `files` (with `join`, joins the
+    // series of each piece) as one batch, with the gzip switch set to `gzip` when its turn
+    // comes: after the running batch and every request that came before. False, and
+    // nothing queued, once the window is closing.
+    bool queueRequest(const QList<QByteArray>& files, bool gzip, bool join);
 
     QMainWindow* window() const { return m_window.get(); }
     QvDropView* dropView() const;
@@ -89,7 +95,15 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     ptcdrop::BatchController* m_batches = nullptr; // a child of the window
     std::unique_ptr<ptcdrop::X11CloseRequests> m_closeRequests;
-    QList<QByteArray> m_pending;
+    // A batch waiting for the running one to end. Without `gzip` it runs with the switch as
+    // it stands, and later files handed over by the desktop join it.
+    struct PendingBatch
+    {
+        QList<QByteArray> files;
+        std::optional<bool> gzip;
+        bool join = false;
+    };
+    QList<PendingBatch> m_pending;
     PieceChooser m_pieceChooser;
     FilesChooser m_filesChooser;
     int m_notifyAfter = 5000;

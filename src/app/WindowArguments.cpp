@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The window's command line: [--gzip] [--] FILE..., --help, --version.
+// The window's command line: [--join] [--gzip] [--] FILE..., --help, --version.
 #include "WindowArguments.h"
 
 namespace ptcdrop {
@@ -33,6 +33,8 @@ WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
             optionsEnded = true;
         } else if (argument == "--gzip") {
             result.gzip = true;
+        } else if (argument == "--join") {
+            result.join = true;
         } else if (argument == "--help" || argument == "-h") {
             result.action = WindowArguments::Action::Help;
             return result;
@@ -52,15 +54,19 @@ WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
 QString windowUsage()
 {
     return QStringLiteral(
-        "Usage: ptcdrop [--gzip] [--] [FILE...]\n"
+        "Usage: ptcdrop [--gzip] [--join] [--] [FILE...]\n"
         "Opens the ptcdrop window. Files dropped on its brown area are converted beside\n"
         "themselves: plain files are packed into .ptc containers, containers are unpacked.\n"
         "FILEs given here are converted at once, as one drop of those files; the window\n"
-        "then stays open for more.\n"
+        "then stays open for more. When a ptcdrop window is already open in this session,\n"
+        "it converts the FILEs instead, with its switch set as given here (on with --gzip,\n"
+        "off without), after any batch it is running; this command then ends at once.\n"
         "\n"
         "Options:\n"
         "  --gzip       turn the gzip switch on: gzip plain files before packing, gunzip\n"
         "               GRP payloads to .txt\n"
+        "  --join       each FILE is a piece of a series NAME_0.ptc, NAME_1.ptc, ...: join\n"
+        "               the whole series into NAME.dat (with --gzip: NAME.txt)\n"
         "  -h, --help   show this help and exit\n"
         "  -v, --version  show the version and exit\n");
 }

@@ -19,6 +19,7 @@ struct WindowArguments
     };
     Action action = Action::Open;
     bool gzip = false;
+    bool join = false;       // --join: the files are pieces whose series are joined
     QList<QByteArray> files; // as given, in order, the system's bytes
     // The toolkit's own window options that were given (-geometry WxH+X+Y, -display D,
     // -platform P, -style S), passed on to it with their values.
