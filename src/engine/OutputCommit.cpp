@@ -11,9 +11,9 @@
 namespace ptcdrop {
 namespace {
 
-Alert refusal(const char* key, const QString& name)
+Alert refusal(const char* key, const QString& name, const fs::Error& error = {})
 {
-    return Alert{QString::fromLatin1(key), name};
+    return Alert{QString::fromLatin1(key), name, error.text()};
 }
 
 // Beyond this many outputs, the files a long series replaces are held open and freed by
@@ -36,7 +36,7 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     // Every output complete, or none is put in place.
     for (const PreparedOutput& output : outputs) {
         if (output.size < 0) {
-            result.refusal = refusal(keys::kSave, output.fileName);
+            result.refusal = refusal(keys::kSave, output.fileName, output.error);
             return result;
         }
     }
@@ -50,14 +50,16 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     // batch and no earlier output, and one link cannot interleave with anybody's commit.
     if (outputs.size() == 1 && m_policy != OutputPolicy::DryRun) {
         PreparedOutput& output = outputs.front();
-        const fs::LinkResult linked = fs::linkIfFree(*output.temporary, *folder, nativeName(0));
+        fs::Error error;
+        const fs::LinkResult linked =
+            fs::linkIfFree(*output.temporary, *folder, nativeName(0), &error);
         if (linked == fs::LinkResult::Linked) {
             m_guard.noteWritten(folder, nativeName(0));
             result.records.append(recordOf(0, false));
             return result;
         }
         if (linked == fs::LinkResult::Failed) {
-            result.refusal = refusal(keys::kSave, output.fileName);
+            result.refusal = refusal(keys::kSave, output.fileName, error);
             return result;
         }
     }
@@ -84,16 +86,17 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     const bool holdReplaced = outputs.size() > kLongSeries;
     std::vector<fs::Handle> held(holdReplaced ? outputs.size() : 0);
     std::vector<char> ready(outputs.size(), 1);
+    std::vector<fs::Error> errors(outputs.size());
     m_forEach(outputs.size(), [&](size_t i) {
         if (!targets[i].exists)
             return;
-        ready[i] = fs::readyToReplace(*outputs[i].temporary, *folder, targets[i]);
+        ready[i] = fs::readyToReplace(*outputs[i].temporary, *folder, targets[i], &errors[i]);
         if (ready[i] && holdReplaced)
             held[i] = fs::holdEntry(*folder, nativeName(i));
     });
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (!ready[i]) {
-            result.refusal = refusal(keys::kSave, outputs[i].fileName);
+            result.refusal = refusal(keys::kSave, outputs[i].fileName, errors[i]);
             return result;
         }
     }
@@ -108,15 +111,15 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
         size_t done = 0;
         for (; done < outputs.size(); ++done) {
             if (fs::commit(*outputs[done].temporary, *folder, nativeName(done), targets[done],
-                           holdReplaced ? &toClose[done] : nullptr,
-                           &placed[done]) != fs::CommitResult::Committed)
+                           holdReplaced ? &toClose[done] : nullptr, &placed[done],
+                           &errors[done]) != fs::CommitResult::Committed)
                 break;
         }
         if (done < outputs.size()) {
             // Taken back in the reverse order, so that every name gets its old entry again.
             for (size_t i = done; i-- > 0;)
                 fs::undo(*folder, placed[i]);
-            result.refusal = refusal(keys::kSave, outputs[done].fileName);
+            result.refusal = refusal(keys::kSave, outputs[done].fileName, errors[done]);
             return result;
         }
         for (fs::Placed& one : placed)

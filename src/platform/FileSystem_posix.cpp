@@ -260,6 +260,7 @@ bool nameUnnamed(Temporary& temporary)
         }
         const int error = errno;
         releaseName(slot);
+        errno = error;
         if (error != EEXIST)
             return false;
     }
@@ -293,10 +294,20 @@ QByteArray setAside(int folder, const QByteArray& name, qint32& slot)
         const int error = errno;
         releaseName(slot);
         slot = -1;
+        errno = error;
         if (error != EEXIST)
             return {};
     }
     return {};
+}
+
+// Notes the system's reason in `error`, when the caller asked for it. Always false, so that a
+// failure can be told and returned in one.
+bool failWith(Error* error, int code)
+{
+    if (error)
+        error->code = code;
+    return false;
 }
 
 void forget(Temporary& temporary)
@@ -309,6 +320,21 @@ void forget(Temporary& temporary)
 }
 
 } // namespace
+
+QString Error::text() const
+{
+    if (code == 0)
+        return {};
+    char buffer[256] = {};
+    // The GNU form may hand back a text of its own instead of filling the buffer.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+#else
+    if (::strerror_r(code, buffer, sizeof buffer) != 0)
+        return {};
+    return QString::fromLocal8Bit(buffer);
+#endif
+}
 
 Handle::~Handle()
 {
@@ -447,7 +473,7 @@ Temporary::~Temporary()
         discard(*this);
 }
 
-std::optional<Temporary> createTemporary(const Handle& folder, bool named)
+std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error* error)
 {
     Temporary temporary;
     temporary.folder = folder.get();
@@ -456,8 +482,11 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named)
         temporary.handle =
             Handle(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         // Where the file system has no unnamed files, fall back to a named one.
-        if (!temporary.handle.isOpen() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        if (!temporary.handle.isOpen() && errno != EOPNOTSUPP && errno != EISDIR &&
+            errno != EINVAL) {
+            failWith(error, errno);
             return std::nullopt;
+        }
     }
 #else
     Q_UNUSED(named);
@@ -476,9 +505,10 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named)
             temporary.slot = slot;
             break;
         }
-        const int error = errno;
+        const int code = errno;
         releaseName(slot);
-        if (error != EEXIST)
+        failWith(error, code);
+        if (code != EEXIST)
             return std::nullopt;
     }
     if (!temporary.handle.isOpen())
@@ -486,27 +516,30 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named)
     return temporary;
 }
 
-bool writeAll(Temporary& temporary, QByteArrayView bytes)
+bool writeAll(Temporary& temporary, QByteArrayView bytes, Error* error)
 {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t wrote =
             ::write(temporary.handle.get(), bytes.data() + done, size_t(bytes.size() - done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
-            return false;
+        if (wrote < 0)
+            return failWith(error, errno);
+        if (wrote == 0)
+            return failWith(error, ENOSPC); // nothing taken and no reason given: no room
         done += wrote;
     }
     return true;
 }
 
-bool finishWriting(Temporary& temporary, bool keepOpen)
+bool finishWriting(Temporary& temporary, bool keepOpen, Error* error)
 {
     if (keepOpen)
         return true;
     if (temporary.name.isEmpty() && !nameUnnamed(temporary))
-        return false;
-    return ::close(temporary.handle.release()) == 0;
+        return failWith(error, errno);
+    // A file system that writes back late (NFS, FUSE) tells of a failed write at the close.
+    return ::close(temporary.handle.release()) == 0 || failWith(error, errno);
 }
 
 std::optional<FileIdentity> identityAt(const Handle& folder, const QByteArray& name)
@@ -551,7 +584,7 @@ Handle holdEntry(const Handle& folder, const QByteArray& name)
 #endif
 }
 
-bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target)
+bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target, Error* error)
 {
     if (temporary.readied)
         return true;
@@ -569,12 +602,14 @@ bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& ta
     // from a hidden name.
     if (ok && temporary.name.isEmpty())
         ok = nameUnnamed(temporary);
+    if (!ok)
+        failWith(error, errno);
     temporary.readied = ok;
     return ok;
 }
 
 CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater, Placed* placed)
+                    const Target& target, Handle* closeLater, Placed* placed, Error* error)
 {
     const auto committed = [&] {
         if (closeLater)
@@ -582,7 +617,9 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         forget(temporary);
         return CommitResult::Committed;
     };
-    const auto failed = [&] {
+    // The reason is taken before the clean-up, whose calls would overwrite it.
+    const auto failed = [&](int code) {
+        failWith(error, code);
         discard(temporary);
         return CommitResult::Failed;
     };
@@ -591,10 +628,10 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         *placed = Placed{name, {}, -1};
     // A folder is never replaced, nor set aside.
     if (target.directory)
-        return failed();
+        return failed(EISDIR);
     bool ok = true;
     if (target.exists)
-        ok = readyToReplace(temporary, folder, target);
+        ok = readyToReplace(temporary, folder, target, error);
     if (ok && temporary.name.isEmpty()) {
         // An unnamed file can only be linked to a free name: straight in when nothing is
         // there, else under a hidden name first and renamed over the old entry.
@@ -603,7 +640,7 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         ok = nameUnnamed(temporary);
     }
     if (!ok)
-        return failed();
+        return failed(error && error->code ? error->code : errno);
     if (placed && target.exists) {
         // The two entries swap places, so that the old one can come back should a later
         // output of the file fail; it keeps the temporary's hidden name meanwhile.
@@ -614,19 +651,20 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
             return committed();
         }
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return failed();
+            return failed(errno);
         // No swapping here (FAT, FUSE): the old entry steps aside under a hidden name first.
         placed->previous = setAside(dir, name, placed->slot);
         if (placed->previous.isEmpty())
-            return failed();
+            return failed(errno);
         if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0) {
+            const int code = errno;
             undo(folder, *placed);
-            return failed();
+            return failed(code);
         }
         return committed();
     }
     if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0)
-        return failed();
+        return failed(errno);
     return committed();
 }
 
@@ -643,7 +681,8 @@ void undo(const Handle& folder, Placed& placed)
     if (placed.previous.isEmpty())
         ::unlinkat(folder.get(), placed.name.constData(), 0);
     else
-        ::renameat(folder.get(), placed.previous.constData(), folder.get(), placed.name.constData());
+        ::renameat(folder.get(), placed.previous.constData(), folder.get(),
+                   placed.name.constData());
     releaseName(placed.slot);
     placed = Placed{};
 }
@@ -722,7 +761,8 @@ std::optional<Thread> startThread(std::function<void()> run)
     return thread;
 }
 
-LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name)
+LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name,
+                      Error* error)
 {
     if (!temporary.name.isEmpty() || !temporary.handle.isOpen())
         return LinkResult::Taken; // a named one is renamed, never linked: commit() does it
@@ -732,6 +772,7 @@ LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArr
     }
     if (errno == EEXIST)
         return LinkResult::Taken;
+    failWith(error, errno);
     discard(temporary);
     return LinkResult::Failed;
 }

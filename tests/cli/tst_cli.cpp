@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -48,9 +50,13 @@ QString resourceLine(const QString& tag)
         QStringLiteral("The container holds a resource of type “%1”, which cannot be converted.")
             .arg(tag));
 }
-QString saveLine(const QString& name)
+// With `error`, the system's reason follows the text, as the program shows it.
+QString saveLine(const QString& name, int error = 0)
 {
-    return alertLine(QStringLiteral("The file “%1” could not be saved.").arg(name));
+    QString line = alertLine(QStringLiteral("The file “%1” could not be saved.").arg(name));
+    if (error != 0)
+        line += u' ' + QString::fromLocal8Bit(std::strerror(error));
+    return line;
 }
 QString unzipLine(const QString& name)
 {
@@ -363,7 +369,7 @@ void TestCli::convert_data()
     QTest::newRow("output blocked by a folder")
         << Files{{"notes.txt", hello}} << QStringList{"NOTES.ptc"} << QString()
         << QStringList{"notes.txt"}
-        << 1 << QStringList{saveLine("NOTES.ptc")} << Files();
+        << 1 << QStringList{saveLine("NOTES.ptc", EISDIR)} << Files();
     QTest::newRow("output would replace a dropped file")
         << Files{{"notes.txt", hello}, {"NOTES.ptc", "not a container"}} << QStringList()
         << QString() << QStringList{"notes.txt", "NOTES.ptc"}
@@ -937,7 +943,8 @@ void TestCli::fileSizeLimitMidBatch()
         const rlimit limit{40960, 40960};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    QCOMPARE(run.errLines, QStringList({saveLine("BIG_0.ptc"), saveLine("AFTER.ptc")}));
+    QCOMPARE(run.errLines,
+             QStringList({saveLine("BIG_0.ptc", EFBIG), saveLine("AFTER.ptc", EFBIG)}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }
