@@ -91,7 +91,8 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
         if (!targets[i].exists)
             return;
         ready[i] = fs::readyToReplace(*outputs[i].temporary, *folder, targets[i], &errors[i]);
-        if (ready[i] && holdReplaced)
+        // Within the descriptors the batch can spare; the rest are freed by the renames.
+        if (ready[i] && holdReplaced && qint64(i) < m_holdLimit)
             held[i] = fs::holdEntry(*folder, nativeName(i));
     });
     for (size_t i = 0; i < outputs.size(); ++i) {

@@ -265,8 +265,8 @@ void setUpProcess();
 // Worker threads call it so that interrupts are taken where commits can hold them back.
 void blockInterrupts();
 
-// How many descriptors this process may still open, roughly; decides how many unnamed
-// temporaries one file may hold open.
+// How many more descriptors this process may open: its limit less those open now. Decides
+// how many threads a batch runs and how many unnamed temporaries one file may hold open.
 qint64 descriptorBudget();
 
 // Grows the process's descriptor table to hold `count` descriptors at once. Called before

@@ -852,17 +852,43 @@ void setUpProcess()
     raiseDescriptorLimit();
 }
 
-qint64 descriptorBudget()
+static qint64 descriptorLimit()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 1024;
-    return qint64(limit.rlim_cur);
+    return qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 30));
+}
+
+// How many descriptors are open now: the entries of /proc/self/fd (the listing's own one
+// left out), else a probe of the lowest ones, where a process's descriptors are.
+static qint64 descriptorsOpen(qint64 limit)
+{
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        qint64 count = -1; // the listing's own descriptor
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                ++count;
+        }
+        ::closedir(listing);
+        if (count >= 0)
+            return count;
+    }
+    qint64 count = 0;
+    for (int fd = 0; fd < std::min<qint64>(limit, 4096); ++fd)
+        count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return count;
+}
+
+qint64 descriptorBudget()
+{
+    const qint64 limit = descriptorLimit();
+    return std::max<qint64>(0, limit - descriptorsOpen(limit));
 }
 
 void reserveDescriptors(qint64 count)
 {
-    count = std::min(count, descriptorBudget());
+    count = std::min(count, descriptorLimit());
     if (count <= 64)
         return; // the table starts this large
     // The table never shrinks: a descriptor opened at the highest slot and closed again
