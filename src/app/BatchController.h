@@ -4,6 +4,7 @@
 
 #include "AlertBridge.h"
 #include "Conversion.h"
+#include "FileSystem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class QAction;
 class QWidget;
@@ -50,7 +50,7 @@ public:
     // order all the same); one per core unless set.
     void setJobs(int jobs) { m_jobs = jobs; }
 
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_running; }
     // The gzip switch as the worker reads it, once per file.
     bool gzip() const { return m_gzip.load(); }
     const BatchSummary& lastSummary() const { return m_summary; }
@@ -95,7 +95,10 @@ private:
 
     std::atomic<bool> m_gzip{false};
     std::atomic<bool> m_cancel{false};
-    std::thread m_thread;
+    fs::Thread m_thread;
+    bool m_running = false;
+    // No worker could be started: the batch runs on the GUI thread, its alerts shown there.
+    bool m_onThisThread = false;
     qint64 m_startedAt = 0;
     BatchSummary m_summary;
 
