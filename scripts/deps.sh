@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream shared-mime-info dpkg-dev librsvg2-bin man-db file
   gzip coreutils
   pigz strace time
+  fusefat dosfstools
 )
 
 missing=()

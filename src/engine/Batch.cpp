@@ -161,8 +161,10 @@ BatchSummary Batch::run()
     }
     m_guard.reserve(count);
     for (const BatchFile& file : m_files) {
-        if (file.identity)
+        if (file.identity) {
             m_guard.protect(*file.identity);
+            m_guard.protectName(file.path, *file.identity);
+        }
     }
     for (qsizetype index = 0; index < count; ++index) {
         if (m_report.cancelled())

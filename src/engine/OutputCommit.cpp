@@ -69,13 +69,14 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     m_forEach(outputs.size(),
               [&](size_t i) { targets[i] = fs::inspectTarget(*folder, nativeName(i)); });
     if (m_policy == OutputPolicy::DryRun)
-        return plan(folderPath, outputs, targets);
+        return plan(*folder, folderPath, outputs, targets);
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (m_policy == OutputPolicy::KeepExisting && targets[i].exists) {
             result.refusal = refusal(keys::kExists, outputs[i].fileName);
             return result;
         }
-        if (m_guard.isProtected(targets[i])) {
+        if (m_guard.isProtected(targets[i]) ||
+            (targets[i].exists && m_guard.isProtectedSpelling(*folder, nativeName(i)))) {
             result.refusal = refusal(keys::kSave, outputs[i].fileName);
             return result;
         }
@@ -138,14 +139,17 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     return result;
 }
 
-FileCommit OutputCommit::plan(const QString& folderPath, const std::deque<PreparedOutput>& outputs,
+FileCommit OutputCommit::plan(const fs::Handle& folder, const QString& folderPath,
+                              const std::deque<PreparedOutput>& outputs,
                               const std::vector<fs::Target>& targets)
 {
+    const auto nativeName = [&](size_t i) { return QFile::encodeName(outputs[i].fileName); };
     FileCommit result;
     for (size_t i = 0; i < outputs.size(); ++i) {
         const QString path = paths::join(folderPath, outputs[i].fileName);
         // An earlier output of the batch, or a file of it, would not be replaced.
-        if (m_planned.contains(path) || m_guard.isProtected(targets[i])) {
+        if (m_planned.contains(path) || m_guard.isProtected(targets[i]) ||
+            (targets[i].exists && m_guard.isProtectedSpelling(folder, nativeName(i)))) {
             result.refusal = refusal(keys::kSave, outputs[i].fileName);
             result.records.clear();
             return result;

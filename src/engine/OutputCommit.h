@@ -51,7 +51,8 @@ public:
                       std::deque<PreparedOutput>& outputs);
 
 private:
-    FileCommit plan(const QString& folderPath, const std::deque<PreparedOutput>& outputs,
+    FileCommit plan(const fs::Handle& folder, const QString& folderPath,
+                    const std::deque<PreparedOutput>& outputs,
                     const std::vector<fs::Target>& targets);
 
     OutputGuard& m_guard;

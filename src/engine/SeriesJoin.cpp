@@ -150,8 +150,10 @@ public:
                    })
     {
         for (const QString& path : pieces) {
-            if (const std::optional<fs::PathInfo> info = fs::pathInfo(path))
+            if (const std::optional<fs::PathInfo> info = fs::pathInfo(path)) {
                 m_guard.protect(info->identity);
+                m_guard.protectName(path, info->identity);
+            }
         }
     }
 
