@@ -31,6 +31,8 @@ public:
         std::optional<fs::Handle> folder = fs::openFolder(path);
         if (!folder)
             return nullptr;
+        // What a killed run left there goes before this one writes.
+        fs::removeDeadTemporaries(*folder);
         auto shared = std::make_shared<const fs::Handle>(std::move(*folder));
         // Many folders: the oldest are let go (files still holding one keep it open).
         if (m_folders.size() >= m_kept)

@@ -242,8 +242,10 @@ Joiner::Outcome Joiner::join(qsizetype index)
                                          ? paths::removeLastComponent(path)
                                          : m_settings.outputFolder;
     std::shared_ptr<const fs::Handle> outputFolder;
-    if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath))
+    if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath)) {
+        fs::removeDeadTemporaries(*opened); // what a killed run left there
         outputFolder = std::make_shared<const fs::Handle>(std::move(*opened));
+    }
     const bool dryRun = m_settings.policy == OutputPolicy::DryRun;
     std::optional<fs::Temporary> temporary;
     fs::Error saveError;

@@ -240,6 +240,13 @@ LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArr
 // Removes the temporary without a trace.
 void discard(Temporary& temporary);
 
+// Where `folder` can hold no unnamed temporary (FAT, some FUSE file systems), removes the
+// named temporaries there whose process is gone: a process killed outright (kill -9, a
+// power cut) leaves them behind, and nothing else would ever remove them. A name tells its
+// process's id and start time, so a name of a process that still runs, this one's or
+// another's, is left alone; so is any name that cannot be told.
+void removeDeadTemporaries(const Handle& folder);
+
 // Holds back INT, TERM and HUP for its lifetime, on this thread and for the handler on any
 // other, so that the outputs of one file are committed all together or not at all.
 class InterruptHold

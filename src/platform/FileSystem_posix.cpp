@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -50,9 +51,54 @@ struct Block
     Slot entries[kSlotsPerBlock];
 };
 
+// What names a process's temporaries: its id and its start time (clock ticks after boot),
+// so that a later process can tell whether the one that made a name is still there, even
+// when the id has been given to another process since. Empty without /proc.
+struct ProcessTag
+{
+    QByteArray id;
+    QByteArray start;
+};
+
+// The start time /proc gives for process `pid`; empty when it has no such process (or
+// /proc cannot say).
+QByteArray processStart(const QByteArray& pid, bool* gone = nullptr)
+{
+    const QByteArray path = "/proc/" + pid + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (gone)
+            *gone = errno == ENOENT || errno == ESRCH;
+        return {};
+    }
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    // The command's name, in parentheses, may hold anything: the fields after it are
+    // counted from the last parenthesis. The start time is the 20th of them.
+    const QByteArray stat(buffer, got);
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return {};
+    return QByteArray::number(fields[19].toULongLong(), 36);
+}
+
+ProcessTag ownTag()
+{
+    const QByteArray id = QByteArray::number(qlonglong(::getpid()), 36);
+    const QByteArray start = processStart(QByteArray::number(qlonglong(::getpid())));
+    return start.isEmpty() ? ProcessTag{} : ProcessTag{id, start};
+}
+
 struct Registry
 {
     std::array<std::atomic<Block*>, kMaxBlocks> blocks{};
+    ProcessTag tag = ownTag();
     // An interrupt is being handled: no new name may appear. Together with `creating`, the
     // count of names being made right now, this lets the handler wait until every name
     // that can still appear has, before it removes them (another thread may be making one
@@ -202,9 +248,25 @@ qint64 modifiedFrom(const struct stat& info)
 #endif
 }
 
+constexpr char kHiddenPrefix[] = ".ptcdrop-";
+
+// A temporary's name: ".ptcdrop-ID-START-RANDOM" with this process's id and start time, so
+// that a later run can remove what a killed process left (removeDeadTemporaries); a random
+// one alone without /proc. Short enough for the clean-up list.
 QByteArray hiddenName()
 {
-    return ".ptcdrop-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const ProcessTag& tag = registry().tag;
+    if (tag.id.isEmpty())
+        return kHiddenPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return kHiddenPrefix + tag.id + '-' + tag.start + '-' +
+           QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// The name an entry is kept under while its replacement goes in without a swap: never
+// removed by another process, as it may be the only copy of a file.
+QByteArray keptName()
+{
+    return ".ptcdrop~" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 // Flushes the file's data to the disk; macOS needs F_FULLFSYNC for that.
@@ -281,7 +343,7 @@ bool carryPermissions(int fd, unsigned permissions)
 QByteArray setAside(int folder, const QByteArray& name, qint32& slot)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray hidden = hiddenName();
+        const QByteArray hidden = keptName();
         const NameCreation creation;
         if (!creation.isValid())
             return {};
@@ -782,6 +844,48 @@ void discard(Temporary& temporary)
     if (!temporary.name.isEmpty())
         ::unlinkat(temporary.folder, temporary.name.constData(), 0);
     forget(temporary);
+}
+
+void removeDeadTemporaries(const Handle& folder)
+{
+    const ProcessTag& own = registry().tag;
+    if (own.id.isEmpty())
+        return; // no /proc: no process can be told gone
+#ifdef O_TMPFILE
+    // Where unnamed temporaries can be made, named ones are few and short-lived: the
+    // folder is not listed for them.
+    const int probe = ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0) {
+        ::close(probe);
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return; // nothing can be written here anyway (a read-only folder, no right to)
+#endif
+    QList<QByteArray> dead;
+    QHash<QByteArray, bool> gone; // by process id and start time
+    forEachEntry(folder, [&](const QByteArray& entry) {
+        if (!entry.startsWith(kHiddenPrefix))
+            return;
+        const QList<QByteArray> parts = entry.mid(qsizetype(sizeof kHiddenPrefix) - 1).split('-');
+        bool valid = false;
+        const qlonglong pid = parts.size() == 3 ? parts[0].toLongLong(&valid, 36) : 0;
+        if (!valid || pid <= 0 || parts[1].isEmpty())
+            return;
+        const QByteArray process = parts[0] + '-' + parts[1];
+        auto known = gone.find(process);
+        if (known == gone.end()) {
+            bool missing = false;
+            const QByteArray start =
+                parts[0] == own.id ? own.start : processStart(QByteArray::number(pid), &missing);
+            // Gone: no such process, or one of that id that started at another time.
+            known = gone.insert(process, missing || (!start.isEmpty() && start != parts[1]));
+        }
+        if (*known)
+            dead.append(entry);
+    });
+    for (const QByteArray& name : std::as_const(dead))
+        ::unlinkat(folder.get(), name.constData(), 0);
 }
 
 InterruptHold::InterruptHold()

@@ -89,6 +89,56 @@ bool openToAll(const QString& folder)
     return true;
 }
 
+// A FAT file system in an image, mounted through FUSE as a user's memory stick may be: no
+// unnamed files, no permission bits, names that fold letter case.
+class FatImage
+{
+public:
+    // False when it cannot be made or mounted here (no root, no /dev/fuse, the tools
+    // missing): the caller skips.
+    bool mount(const QString& folder)
+    {
+        const QString mkfs = QStandardPaths::findExecutable(
+            QStringLiteral("mkfs.vfat"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+        if (::geteuid() != 0 || mkfs.isEmpty() || fusefat.isEmpty() ||
+            ::access("/dev/fuse", R_OK | W_OK) != 0)
+            return false;
+        const QString image = folder + QStringLiteral("/fat.img");
+        m_point = folder + QStringLiteral("/fat");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20) || !QDir().mkdir(m_point))
+            return false;
+        file.close();
+        QProcess format;
+        format.start(mkfs, {QStringLiteral("-F"), QStringLiteral("16"), image});
+        if (!format.waitForFinished(30000) || format.exitCode() != 0)
+            return false;
+        QProcess mounter;
+        mounter.start(fusefat, {QStringLiteral("-o"), QStringLiteral("rw+"), image, m_point});
+        // It goes into the background once the file system is mounted.
+        m_mounted = mounter.waitForFinished(30000) && mounter.exitCode() == 0;
+        return m_mounted;
+    }
+    ~FatImage()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_point).constData(), MNT_DETACH);
+    }
+    QString path(const QString& name) const { return m_point + u'/' + name; }
+    QString point() const { return m_point; }
+
+private:
+    QString m_point;
+    bool m_mounted = false;
+};
+
+// The names of temporaries in `folder`.
+QStringList hiddenNames(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".ptcdrop*")}, QDir::Files | QDir::Hidden);
+}
+
 constexpr bool kSanitized =
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     true;
@@ -117,6 +167,11 @@ private slots:
     void threadsRefused_data();
     void threadsRefused();
     void twoProcessesOneFolder();
+    void fatConvertsAgain_data();
+    void fatConvertsAgain();
+    void caseFoldingGuard_data();
+    void caseFoldingGuard();
+    void fatDeadTemporaries();
 
 private:
     QTranslator m_strings;
@@ -362,6 +417,128 @@ void EdgesTest::twoProcessesOneFolder()
         // Only the two sources and the series: no temporary of either process is left.
         QCOMPARE(snapshot(dir.path()).size(), fromText.size() + 2);
     }
+}
+
+// On FAT, converting again over the outputs of an earlier run replaces them (the permission
+// bits that cannot be carried over are no failure), in packing, extraction and join.
+void EdgesTest::fatConvertsAgain_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("pack") << QStringLiteral("pack");
+    QTest::newRow("extract") << QStringLiteral("extract");
+    QTest::newRow("join") << QStringLiteral("join");
+}
+
+void EdgesTest::fatConvertsAgain()
+{
+    QFETCH(QString, operation);
+    QTemporaryDir outer;
+    QVERIFY(outer.isValid());
+    FatImage fat;
+    if (!fat.mount(outer.path()))
+        QSKIP("no FAT image can be mounted here (root, /dev/fuse, fusefat and mkfs.vfat)");
+
+    const QByteArray source = noise(100000, 9);
+    const QMap<QString, QByteArray> pieces = seriesOf(source, "DATA");
+    const QByteArray container = convertDataToPTC(noise(700, 10), "INNER");
+    QMap<QString, QByteArray> expected;
+    QStringList arguments;
+    if (operation == QLatin1StringView("pack")) {
+        QVERIFY(writeFile(fat.path(QStringLiteral("data.bin")), source));
+        arguments = QStringList{fat.path(QStringLiteral("data.bin"))};
+        expected = pieces;
+        expected.insert(QStringLiteral("data.bin"), source);
+    } else if (operation == QLatin1StringView("extract")) {
+        QVERIFY(writeFile(fat.path(QStringLiteral("box.ptc")), container));
+        arguments = QStringList{fat.path(QStringLiteral("box.ptc"))};
+        expected.insert(QStringLiteral("box.ptc"), container);
+        expected.insert(QStringLiteral("INNER.dat"), container.mid(ptc::kHeaderSize));
+    } else {
+        for (auto it = pieces.begin(); it != pieces.end(); ++it)
+            QVERIFY(writeFile(fat.path(it.key()), it.value()));
+        arguments = QStringList{QStringLiteral("--join"), fat.path(QStringLiteral("DATA_0.ptc"))};
+        expected = pieces;
+        QByteArray joined;
+        for (const QByteArray& piece : pieces)
+            joined += piece.mid(ptc::kHeaderSize);
+        expected.insert(QStringLiteral("DATA.dat"), joined);
+    }
+    for (int run = 0; run < 2; ++run) {
+        const CliRun converted = runCli(arguments);
+        QVERIFY(converted.finished);
+        QCOMPARE(converted.errorLines, QStringList());
+        QCOMPARE(converted.exitCode, 0);
+        QVERIFY(snapshot(fat.point()) == expected);
+    }
+}
+
+// notes.txt packs into NOTES.ptc. Where names fold case, that is the batch's notes.ptc,
+// whatever identity the file system gives each spelling: "Save", and the container is
+// extracted intact. Where they do not, NOTES.ptc is a file of its own.
+void EdgesTest::caseFoldingGuard_data()
+{
+    QTest::addColumn<bool>("fat");
+    QTest::newRow("FAT") << true;
+    QTest::newRow("names kept apart") << false;
+}
+
+void EdgesTest::caseFoldingGuard()
+{
+    QFETCH(bool, fat);
+    QTemporaryDir outer;
+    QVERIFY(outer.isValid());
+    FatImage image;
+    if (fat && !image.mount(outer.path()))
+        QSKIP("no FAT image can be mounted here (root, /dev/fuse, fusefat and mkfs.vfat)");
+    const QString folder = fat ? image.point() : outer.path();
+
+    const QByteArray container = convertDataToPTC(noise(500, 11), "INNER");
+    QVERIFY(writeFile(folder + QStringLiteral("/notes.txt"), "notes"));
+    QVERIFY(writeFile(folder + QStringLiteral("/notes.ptc"), container));
+    const CliRun run =
+        runCli({folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/notes.ptc")});
+    QVERIFY(run.finished);
+
+    QMap<QString, QByteArray> expected{
+        {QStringLiteral("notes.txt"), "notes"},
+        {QStringLiteral("notes.ptc"), container},
+        {QStringLiteral("INNER.dat"), container.mid(ptc::kHeaderSize)}};
+    if (fat) {
+        QCOMPARE(run.errorLines, QStringList{cliLine(keys::kSave, QStringLiteral("NOTES.ptc"))});
+        QCOMPARE(run.exitCode, 1);
+    } else {
+        QCOMPARE(run.errorLines, QStringList());
+        QCOMPARE(run.exitCode, 0);
+        expected.insert(QStringLiteral("NOTES.ptc"), convertDataToPTC("notes", "NOTES"));
+    }
+    QVERIFY(snapshot(folder) == expected);
+}
+
+// Where no unnamed temporary can be made, a process killed outright leaves named ones; the
+// next run in that folder tells their process gone and removes them.
+void EdgesTest::fatDeadTemporaries()
+{
+    QTemporaryDir outer;
+    QVERIFY(outer.isValid());
+    FatImage fat;
+    if (!fat.mount(outer.path()))
+        QSKIP("no FAT image can be mounted here (root, /dev/fuse, fusefat and mkfs.vfat)");
+    QVERIFY(writeFile(fat.path(QStringLiteral("large.bin")), noise(6 << 20, 12)));
+    QVERIFY(writeFile(fat.path(QStringLiteral("small.txt")), "small"));
+
+    QProcess killed;
+    killed.start(QStringLiteral(PTCDROP_CLI), {fat.path(QStringLiteral("large.bin"))});
+    QVERIFY(killed.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(hiddenNames(fat.point()).size() >= 5, 60000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished(10000));
+    QVERIFY(!hiddenNames(fat.point()).isEmpty());
+
+    const CliRun later = runCli({fat.path(QStringLiteral("small.txt"))});
+    QVERIFY(later.finished);
+    QCOMPARE(later.exitCode, 0);
+    QCOMPARE(hiddenNames(fat.point()), QStringList());
+    QCOMPARE(readFile(fat.path(QStringLiteral("SMALL.ptc"))), convertDataToPTC("small", "SMALL"));
 }
 
 QTEST_GUILESS_MAIN(EdgesTest)
