@@ -996,6 +996,9 @@ void TestWindow::threadRefused()
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (::geteuid() != 0 || setpriv.isEmpty())
         QSKIP("running as another user needs root and setpriv (util-linux)");
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer needs a thread of its own, which the limit refuses");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray large(3 * ptcdrop::ptc::kPayloadSize + 10, Qt::Uninitialized);
