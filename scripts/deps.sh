@@ -16,6 +16,7 @@ packages=(
   pigz strace time
   dbus-daemon dbus-session-bus-common at-spi2-core python3-pyatspi
   bash-completion
+  fusefat dosfstools
 )
 
 missing=()

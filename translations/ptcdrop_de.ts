@@ -47,6 +47,10 @@
         <source>JoinDamaged</source>
         <translation>Die gzip-Daten der Reihe sind beim Teilstück „%@“ beschädigt, oder dieses Teilstück gehört nicht dazu; es wurde nichts zusammengefügt.</translation>
     </message>
+    <message id="JoinAmbiguous">
+        <source>JoinAmbiguous</source>
+        <translation>Zwei Dateien sind das Teilstück „%@“ der Reihe, unter Namen, die sich nur in Groß- und Kleinschreibung unterscheiden; es wurde nichts zusammengefügt.</translation>
+    </message>
 </context>
 <context>
     <name>window</name>

@@ -47,6 +47,10 @@
         <source>JoinDamaged</source>
         <translation>The gzip data of the series is damaged at the piece “%@”, or that piece does not belong to it; nothing was joined.</translation>
     </message>
+    <message id="JoinAmbiguous">
+        <source>JoinAmbiguous</source>
+        <translation>Two files are the piece “%@” of the series, under names that differ only in letter case; nothing was joined.</translation>
+    </message>
 </context>
 <context>
     <name>window</name>

@@ -26,6 +26,8 @@ public:
     explicit AlertBridge(AlertSink& presenter, QObject* parent = nullptr);
 
     void setPresenter(AlertSink& presenter) { m_presenter = &presenter; }
+    // GUI thread: what shows the alerts, for a batch that runs on the GUI thread itself.
+    AlertSink& presenter() const { return *m_presenter; }
 
     // Worker thread. Returns when the GUI thread has shown and the user dismissed the alert,
     // or at once once released.

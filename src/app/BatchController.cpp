@@ -80,8 +80,8 @@ bool BatchController::startJob(qsizetype fileCount, Job job)
     // Whatever the last batch left on it (a cancel greys its button out), the window
     // starts afresh.
     m_progressWindow->reset();
-    m_thread = std::thread([this, job = std::move(job), jobs = m_jobs] {
-        Conversion conversion(m_bridge, [this] { return m_gzip.load(); });
+    const auto work = [this, job = std::move(job), jobs = m_jobs](AlertSink& alerts) {
+        Conversion conversion(alerts, [this] { return m_gzip.load(); });
         conversion.setCancelFlag(&m_cancel);
         conversion.setJobs(jobs > 0 ? jobs : QThread::idealThreadCount());
         conversion.setFileDone([this](const FileOutcome& outcome) {
@@ -104,7 +104,7 @@ bool BatchController::startJob(qsizetype fileCount, Job job)
                 BatchProgress{progress.step,      progress.fileIndex,  progress.fileCount,    name,
                               progress.bytesDone, progress.bytesTotal, progress.piecesWritten};
         });
-        const BatchSummary summary = job(conversion, m_bridge);
+        const BatchSummary summary = job(conversion, alerts);
         {
             const std::lock_guard lock(m_progressMutex);
             m_workerSummary = summary;
@@ -112,11 +112,20 @@ bool BatchController::startJob(qsizetype fileCount, Job job)
             m_workerFinishedChanged.notify_all();
         }
         QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
-    });
+    };
+    std::optional<fs::Thread> worker = fs::startThread([this, work] { work(m_bridge); });
+    m_running = true;
+    m_onThisThread = !worker;
+    if (worker)
+        m_thread = std::move(*worker);
 
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_progressTimer.start();
     emit runningChanged(true);
+    // The system refused a thread (a process limit, no memory for a stack): the batch runs
+    // here, the window answering only while an alert is up, rather than not at all.
+    if (m_onThisThread)
+        work(m_bridge.presenter());
     return true;
 }
 
@@ -134,6 +143,9 @@ bool BatchController::stop(int milliseconds)
     if (!isRunning())
         return true;
     cancel();
+    // The batch runs on this thread, below this call: it ends once the call returns.
+    if (m_onThisThread)
+        return false;
     {
         std::unique_lock lock(m_progressMutex);
         const auto finished = [this] { return m_workerFinished; };
@@ -144,6 +156,7 @@ bool BatchController::stop(int milliseconds)
             return false;
     }
     m_thread.join();
+    m_running = false;
     // The worker's own word on its end is still queued; the batch ends here instead.
     endBatch();
     return true;
@@ -154,6 +167,8 @@ void BatchController::workerDone()
     if (!isRunning())
         return; // already ended by stop()
     m_thread.join();
+    m_running = false;
+    m_onThisThread = false;
     {
         const std::lock_guard lock(m_progressMutex);
         m_summary = m_workerSummary;

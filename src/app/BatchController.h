@@ -4,6 +4,7 @@
 
 #include "AlertBridge.h"
 #include "Conversion.h"
+#include "FileSystem.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class QAction;
 class QWidget;
@@ -53,7 +53,7 @@ public:
     // order all the same); one per core unless set.
     void setJobs(int jobs) { m_jobs = jobs; }
 
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_running; }
     // The gzip switch as the worker reads it, once per file.
     bool gzip() const { return m_gzip.load(); }
     const BatchSummary& lastSummary() const { return m_summary; }
@@ -106,7 +106,10 @@ private:
 
     std::atomic<bool> m_gzip{false};
     std::atomic<bool> m_cancel{false};
-    std::thread m_thread;
+    fs::Thread m_thread;
+    bool m_running = false;
+    // No worker could be started: the batch runs on the GUI thread, its alerts shown there.
+    bool m_onThisThread = false;
     QElapsedTimer m_batchClock; // since the start
     QElapsedTimer m_workClock;  // since the start or the last alert's end
     qint64 m_workedBefore = 0;  // worked up to the last alert

@@ -2,6 +2,8 @@
 // The notification over D-Bus: asks what the service can show, then sends it.
 #include "DesktopNotification.h"
 
+#include "SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -30,9 +32,10 @@ void send(QDBusConnection bus, const QString& title, const QString& body)
 
 void notifyDesktop(const QString& title, const QString& body, QObject* context)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    const std::optional<QDBusConnection> connection = sessionBus();
+    if (!connection)
         return;
+    QDBusConnection bus = *connection;
     // A service that reads markup in the body would take a file name such as
     // "<b>x</b>.txt" for markup: it gets the name escaped, any other the name as it is.
     auto* watcher = new QDBusPendingCallWatcher(

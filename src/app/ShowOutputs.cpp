@@ -2,6 +2,8 @@
 // Show Outputs over D-Bus, falling back to opening the folder.
 #include "ShowOutputs.h"
 
+#include "SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -25,11 +27,12 @@ void showOutputs(const QStringList& outputs, QObject* context)
 {
     if (outputs.isEmpty())
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    const std::optional<QDBusConnection> connection = sessionBus();
+    if (!connection) {
         openFolder(outputs.constFirst());
         return;
     }
+    QDBusConnection bus = *connection;
     QStringList uris;
     for (const QString& output : outputs)
         uris.append(QUrl::fromLocalFile(output).toString(QUrl::FullyEncoded));

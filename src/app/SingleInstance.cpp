@@ -2,6 +2,8 @@
 // The session bus side of one window per session: claiming the name, handing over to it.
 #include "SingleInstance.h"
 
+#include "SessionBus.h"
+
 #include "WindowArguments.h"
 
 #include <QDBusConnection>
@@ -45,9 +47,10 @@ SingleInstance::~SingleInstance() = default;
 SingleInstance::Role SingleInstance::claim(const WindowArguments& request,
                                            const QString& activationToken)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr)
+    const std::optional<QDBusConnection> connection = sessionBus();
+    if (!connection || connection->interface() == nullptr)
         return Role::Alone;
+    QDBusConnection bus = *connection;
     // The object is in place before the name is ours, so that no call finds the name
     // without it; calls are only served once the event loop runs.
     if (!bus.registerObject(QString::fromLatin1(kObjectPath), this,

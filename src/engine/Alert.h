@@ -19,15 +19,19 @@ inline constexpr char kName[] = "Name";           // a name is not text (argumen
 inline constexpr char kTrailing[] = "Trailing";   // undecoded bytes after gzip data (source)
 inline constexpr char kExists[] = "Exists"; // an output exists and may not be replaced (its name)
 // Joining a series (argument: the piece file name at fault)
-inline constexpr char kJoinKind[] = "JoinKind";       // a piece is not a "GRP" container
-inline constexpr char kJoinMissing[] = "JoinMissing"; // a piece of the series is missing
-inline constexpr char kJoinDamaged[] = "JoinDamaged"; // the gzip stream breaks in a piece
+inline constexpr char kJoinKind[] = "JoinKind";           // a piece is not a "GRP" container
+inline constexpr char kJoinMissing[] = "JoinMissing";     // a piece of the series is missing
+inline constexpr char kJoinDamaged[] = "JoinDamaged";     // the gzip stream breaks in a piece
+inline constexpr char kJoinAmbiguous[] = "JoinAmbiguous"; // two files are one piece, spelt twice
 } // namespace keys
 
 struct Alert
 {
     QString key;
     std::optional<QString> argument;
+    // The system's own words on why, when a call of the platform failed ("No space left on
+    // device"): shown after the message text, never put into it.
+    QString reason{};
     bool operator==(const Alert&) const = default;
 };
 

@@ -22,6 +22,7 @@ namespace {
 class FolderCache
 {
 public:
+    explicit FolderCache(qsizetype kept) : m_kept(kept) {}
     std::shared_ptr<const fs::Handle> get(const QString& path)
     {
         const std::lock_guard lock(m_mutex);
@@ -30,16 +31,18 @@ public:
         std::optional<fs::Handle> folder = fs::openFolder(path);
         if (!folder)
             return nullptr;
+        // What a killed run left there goes before this one writes.
+        fs::removeDeadTemporaries(*folder);
         auto shared = std::make_shared<const fs::Handle>(std::move(*folder));
         // Many folders: the oldest are let go (files still holding one keep it open).
-        if (m_folders.size() >= kKept)
+        if (m_folders.size() >= m_kept)
             m_folders.clear();
         m_folders.insert(path, shared);
         return shared;
     }
 
 private:
-    static constexpr qsizetype kKept = 256;
+    const qsizetype m_kept;
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<const fs::Handle>> m_folders;
 };
@@ -128,15 +131,18 @@ private:
 
 Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
     : m_files(files), m_settings(settings), m_jobs(std::max(1, settings.jobs)),
-      m_schedule(files, m_jobs),
+      m_schedule(files, m_jobs, fs::descriptorBudget()),
       m_report(settings, files.size(),
                [&files](qsizetype index) { return paths::lastComponent(files[index].path); }),
       m_commit(m_guard, settings.policy,
                [this](size_t count, const std::function<void(size_t)>& step) {
                    forEachShared(count, step);
                }),
-      m_results(size_t(m_schedule.window()))
+      m_folders(m_schedule.foldersKept()), m_results(size_t(m_schedule.window()))
 {
+    // Fewer jobs than asked for when the descriptor limit allows no more.
+    m_jobs = m_schedule.jobs();
+    m_commit.setHoldLimit(m_schedule.spareDescriptors());
     m_context.folder = [this](const QString& path) { return m_folders.get(path); };
     m_context.gzipSwitch = settings.gzipSwitch;
     m_context.cancel = settings.cancel;
@@ -157,8 +163,10 @@ BatchSummary Batch::run()
     }
     m_guard.reserve(count);
     for (const BatchFile& file : m_files) {
-        if (file.identity)
+        if (file.identity) {
             m_guard.protect(*file.identity);
+            m_guard.protectName(file.path, *file.identity);
+        }
     }
     for (qsizetype index = 0; index < count; ++index) {
         if (m_report.cancelled())

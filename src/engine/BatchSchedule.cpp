@@ -8,19 +8,29 @@
 
 namespace ptcdrop {
 
-BatchSchedule::BatchSchedule(const QList<BatchFile>& files, int jobs)
-    : m_files(files), m_jobs(std::max(1, jobs))
+BatchSchedule::BatchSchedule(const QList<BatchFile>& files, int jobs, qint64 budget)
+    : m_files(files)
 {
+    m_foldersKept = qsizetype(std::clamp<qint64>(budget / 8, 1, kFoldersKept));
+    m_reserved = m_foldersKept + std::min(kFrontEnd, budget / 8);
+    const qint64 usable = std::max<qint64>(0, budget - m_reserved - kCommit);
+    // Jobs take at most half of what is left: the rest is for the outputs they write.
+    m_jobs = int(std::clamp<qint64>(usable / (2 * kPerJob), 1, std::max(1, jobs)));
     m_window = m_jobs == 1 ? 1 : 16 * m_jobs;
+    // Each file in the window holds its folder, and a small one its pieces.
+    m_window =
+        qsizetype(std::clamp<qint64>((usable - m_jobs * kPerJob) / (1 + kSmallOpen), 1, m_window));
+    const qint64 openable = std::max<qint64>(0, usable - m_jobs * kPerJob - m_window);
+    m_smallOpen = std::min(kSmallOpen, openable / m_window);
     // Only as many large files share the budget as the batch has.
     qsizetype large = 0;
     for (qsizetype i = 0; i < m_files.size(); ++i)
         large += isSmall(i) ? 0 : 1;
     m_largeAhead = std::min<qsizetype>({m_window, 2 * m_jobs, large});
     const qsizetype sharing = std::max<qsizetype>(1, m_largeAhead);
-    const qint64 forSmall = m_window > sharing ? m_window * kSmallOpen : 0;
-    m_largeOpen =
-        std::max<qint64>(kSmallOpen, (fs::descriptorBudget() - kReserved - forSmall) / sharing);
+    const qint64 forSmall = m_window > sharing ? m_window * m_smallOpen : 0;
+    m_largeOpen = std::max<qint64>(m_smallOpen, (openable - forSmall) / sharing);
+    m_spare = std::max<qint64>(0, budget - descriptorsInFlight() - m_jobs * kPerJob - kCommit);
 }
 
 bool BatchSchedule::isSmall(qsizetype index) const
@@ -39,7 +49,7 @@ bool BatchSchedule::mayStart(qsizetype index, qsizetype committed) const
 
 qint64 BatchSchedule::openOutputs(qsizetype index) const
 {
-    return isSmall(index) ? kSmallOpen : m_largeOpen;
+    return isSmall(index) ? m_smallOpen : m_largeOpen;
 }
 
 qint64 BatchSchedule::descriptorsInFlight() const
@@ -56,7 +66,8 @@ qint64 BatchSchedule::descriptorsInFlight() const
             largestOpen = std::max(largestOpen, std::min(pieces, m_largeOpen));
         }
     }
-    return kReserved + std::min(small, m_window) * kSmallOpen + m_largeAhead * largestOpen;
+    return m_reserved + m_window + std::min(small, m_window) * m_smallOpen +
+           m_largeAhead * largestOpen;
 }
 
 } // namespace ptcdrop

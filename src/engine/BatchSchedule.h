@@ -11,12 +11,17 @@ namespace ptcdrop {
 // Files are prepared ahead of their commit within a window: many small files (a few
 // pieces each), only a few large ones, so that temporaries waiting behind an alert stay
 // few. Outputs are held open unnamed up to the descriptor budget; the rest of it is kept
-// for sources, folders and the front end. Pure bookkeeping: no thread, no lock.
+// for sources, folders and the front end. However low the process's descriptor limit, the
+// batch stays within it: fewer jobs, a narrower window, every output named. Pure
+// bookkeeping: no thread, no lock.
 class BatchSchedule
 {
 public:
-    BatchSchedule(const QList<BatchFile>& files, int jobs);
+    // `budget`: the descriptors the process may still open (fs::descriptorBudget()).
+    BatchSchedule(const QList<BatchFile>& files, int jobs, qint64 budget);
 
+    // The jobs the budget allows, at most those asked for: each holds a few descriptors.
+    int jobs() const { return m_jobs; }
     qsizetype window() const { return m_window; }
     // Small enough at the batch's start to be converted in a moment (a few milliseconds).
     bool isSmall(qsizetype index) const;
@@ -26,19 +31,34 @@ public:
     qint64 openOutputs(qsizetype index) const;
     // The descriptors the files in flight may hold at once, at most.
     qint64 descriptorsInFlight() const;
+    // Folders a batch keeps open for files still to come.
+    qsizetype foldersKept() const { return m_foldersKept; }
+    // Files a commit may hold open beside the batch's own needs (see OutputCommit).
+    qint64 spareDescriptors() const { return m_spare; }
 
 private:
     static constexpr qint64 kSmallFile = qint64(256) << 10;
     // Outputs a small file holds open: its pieces, and a few more should it have grown.
     static constexpr qint64 kSmallOpen = 8;
-    // Kept for sources, folders and the front end.
-    static constexpr qint64 kReserved = 320;
+    // Kept for the front end (its window, fonts, a message box) and for folders kept open;
+    // at a low limit, an eighth of the budget each.
+    static constexpr qint64 kFrontEnd = 64;
+    static constexpr qint64 kFoldersKept = 256;
+    // A job at once holds a source, a temporary being written and one opened again to be
+    // readied for a rename (or a folder's listing).
+    static constexpr qint64 kPerJob = 3;
+    // The commit's own: the folder's lock, and a listing.
+    static constexpr qint64 kCommit = 2;
 
     const QList<BatchFile>& m_files;
     int m_jobs = 1;
     qsizetype m_window = 1;
     qsizetype m_largeAhead = 0; // large files that may be in flight at once
+    qint64 m_smallOpen = kSmallOpen;
     qint64 m_largeOpen = kSmallOpen;
+    qint64 m_reserved = kFrontEnd + kFoldersKept;
+    qsizetype m_foldersKept = kFoldersKept;
+    qint64 m_spare = 0;
 };
 
 } // namespace ptcdrop

@@ -122,8 +122,9 @@ void writeOutput(PreparedOutput& output, const fs::Handle& folder, QByteArrayVie
         output.size = bytes.size();
         return;
     }
-    std::optional<fs::Temporary> temporary = fs::createTemporary(folder, false);
-    if (temporary && fs::writeAll(*temporary, bytes) && fs::finishWriting(*temporary, keepOpen)) {
+    std::optional<fs::Temporary> temporary = fs::createTemporary(folder, false, &output.error);
+    if (temporary && fs::writeAll(*temporary, bytes, &output.error) &&
+        fs::finishWriting(*temporary, keepOpen, &output.error)) {
         output.temporary = std::move(temporary);
         output.size = bytes.size();
     }

@@ -22,7 +22,8 @@ struct PreparedOutput
     QString fileName;
     // No value when it could not be written, or in a dry run.
     std::optional<fs::Temporary> temporary;
-    qint64 size = -1; // its length once written (or, in a dry run, built); -1 when it failed
+    qint64 size = -1;  // its length once written (or, in a dry run, built); -1 when it failed
+    fs::Error error{}; // why it could not be written
 };
 
 // Everything a file gives before its commit. Either an alert that ends the file before any

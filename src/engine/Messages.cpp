@@ -12,6 +12,8 @@ QString messageText(const Alert& alert)
     QString text = qtTrId(alert.key.toUtf8().constData());
     if (alert.argument)
         text.replace(QLatin1StringView("%@"), *alert.argument);
+    if (!alert.reason.isEmpty())
+        text += u' ' + alert.reason;
     return text;
 }
 

@@ -12,7 +12,8 @@ class QTranslator;
 namespace ptcdrop {
 
 // The text of the key from the installed string table, or the key itself when the table
-// has no entry. The argument replaces every "%@"; nothing else is interpreted.
+// has no entry. The argument replaces every "%@"; nothing else is interpreted. The system's
+// reason, when the alert has one, follows the text after a space.
 QString messageText(const Alert& alert);
 
 // Loads the embedded string table for `locale` (English when there is no better match)

@@ -11,9 +11,9 @@
 namespace ptcdrop {
 namespace {
 
-Alert refusal(const char* key, const QString& name)
+Alert refusal(const char* key, const QString& name, const fs::Error& error = {})
 {
-    return Alert{QString::fromLatin1(key), name};
+    return Alert{QString::fromLatin1(key), name, error.text()};
 }
 
 // Beyond this many outputs, the files a long series replaces are held open and freed by
@@ -36,7 +36,7 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     // Every output complete, or none is put in place.
     for (const PreparedOutput& output : outputs) {
         if (output.size < 0) {
-            result.refusal = refusal(keys::kSave, output.fileName);
+            result.refusal = refusal(keys::kSave, output.fileName, output.error);
             return result;
         }
     }
@@ -50,14 +50,16 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     // batch and no earlier output, and one link cannot interleave with anybody's commit.
     if (outputs.size() == 1 && m_policy != OutputPolicy::DryRun) {
         PreparedOutput& output = outputs.front();
-        const fs::LinkResult linked = fs::linkIfFree(*output.temporary, *folder, nativeName(0));
+        fs::Error error;
+        const fs::LinkResult linked =
+            fs::linkIfFree(*output.temporary, *folder, nativeName(0), &error);
         if (linked == fs::LinkResult::Linked) {
             m_guard.noteWritten(folder, nativeName(0));
             result.records.append(recordOf(0, false));
             return result;
         }
         if (linked == fs::LinkResult::Failed) {
-            result.refusal = refusal(keys::kSave, output.fileName);
+            result.refusal = refusal(keys::kSave, output.fileName, error);
             return result;
         }
     }
@@ -67,13 +69,14 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     m_forEach(outputs.size(),
               [&](size_t i) { targets[i] = fs::inspectTarget(*folder, nativeName(i)); });
     if (m_policy == OutputPolicy::DryRun)
-        return plan(folderPath, outputs, targets);
+        return plan(*folder, folderPath, outputs, targets);
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (m_policy == OutputPolicy::KeepExisting && targets[i].exists) {
             result.refusal = refusal(keys::kExists, outputs[i].fileName);
             return result;
         }
-        if (m_guard.isProtected(targets[i])) {
+        if (m_guard.isProtected(targets[i]) ||
+            (targets[i].exists && m_guard.isProtectedSpelling(*folder, nativeName(i)))) {
             result.refusal = refusal(keys::kSave, outputs[i].fileName);
             return result;
         }
@@ -84,16 +87,18 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     const bool holdReplaced = outputs.size() > kLongSeries;
     std::vector<fs::Handle> held(holdReplaced ? outputs.size() : 0);
     std::vector<char> ready(outputs.size(), 1);
+    std::vector<fs::Error> errors(outputs.size());
     m_forEach(outputs.size(), [&](size_t i) {
         if (!targets[i].exists)
             return;
-        ready[i] = fs::readyToReplace(*outputs[i].temporary, *folder, targets[i]);
-        if (ready[i] && holdReplaced)
+        ready[i] = fs::readyToReplace(*outputs[i].temporary, *folder, targets[i], &errors[i]);
+        // Within the descriptors the batch can spare; the rest are freed by the renames.
+        if (ready[i] && holdReplaced && qint64(i) < m_holdLimit)
             held[i] = fs::holdEntry(*folder, nativeName(i));
     });
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (!ready[i]) {
-            result.refusal = refusal(keys::kSave, outputs[i].fileName);
+            result.refusal = refusal(keys::kSave, outputs[i].fileName, errors[i]);
             return result;
         }
     }
@@ -108,15 +113,15 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
         size_t done = 0;
         for (; done < outputs.size(); ++done) {
             if (fs::commit(*outputs[done].temporary, *folder, nativeName(done), targets[done],
-                           holdReplaced ? &toClose[done] : nullptr,
-                           &placed[done]) != fs::CommitResult::Committed)
+                           holdReplaced ? &toClose[done] : nullptr, &placed[done],
+                           &errors[done]) != fs::CommitResult::Committed)
                 break;
         }
         if (done < outputs.size()) {
             // Taken back in the reverse order, so that every name gets its old entry again.
             for (size_t i = done; i-- > 0;)
                 fs::undo(*folder, placed[i]);
-            result.refusal = refusal(keys::kSave, outputs[done].fileName);
+            result.refusal = refusal(keys::kSave, outputs[done].fileName, errors[done]);
             return result;
         }
         for (fs::Placed& one : placed)
@@ -134,14 +139,17 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     return result;
 }
 
-FileCommit OutputCommit::plan(const QString& folderPath, const std::deque<PreparedOutput>& outputs,
+FileCommit OutputCommit::plan(const fs::Handle& folder, const QString& folderPath,
+                              const std::deque<PreparedOutput>& outputs,
                               const std::vector<fs::Target>& targets)
 {
+    const auto nativeName = [&](size_t i) { return QFile::encodeName(outputs[i].fileName); };
     FileCommit result;
     for (size_t i = 0; i < outputs.size(); ++i) {
         const QString path = paths::join(folderPath, outputs[i].fileName);
         // An earlier output of the batch, or a file of it, would not be replaced.
-        if (m_planned.contains(path) || m_guard.isProtected(targets[i])) {
+        if (m_planned.contains(path) || m_guard.isProtected(targets[i]) ||
+            (targets[i].exists && m_guard.isProtectedSpelling(folder, nativeName(i)))) {
             result.refusal = refusal(keys::kSave, outputs[i].fileName);
             result.records.clear();
             return result;

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
     using ForEach = std::function<void(size_t count, const std::function<void(size_t)>& step)>;
 
     OutputCommit(OutputGuard& guard, OutputPolicy policy, ForEach forEach);
+    // How many files a commit may hold open besides the outputs: those a long series
+    // replaces are held so that the batch's other threads free their storage (see commit).
+    void setHoldLimit(qint64 limit) { m_holdLimit = limit; }
 
     // Commits `outputs` (their temporaries are used up) into `folder`, whose path is
     // `folderPath`. A refusal names the first output at fault: "Save" for one that could
@@ -47,12 +51,14 @@ public:
                       std::deque<PreparedOutput>& outputs);
 
 private:
-    FileCommit plan(const QString& folderPath, const std::deque<PreparedOutput>& outputs,
+    FileCommit plan(const fs::Handle& folder, const QString& folderPath,
+                    const std::deque<PreparedOutput>& outputs,
                     const std::vector<fs::Target>& targets);
 
     OutputGuard& m_guard;
     OutputPolicy m_policy;
     ForEach m_forEach;
+    qint64 m_holdLimit = std::numeric_limits<qint64>::max();
     // In a dry run nothing is written, so the outputs planned so far are known by path.
     QSet<QString> m_planned;
 };

@@ -2,6 +2,10 @@
 // The batch's own files and outputs, kept from being replaced.
 #include "OutputGuard.h"
 
+#include "PathRules.h"
+
+#include <QFile>
+
 namespace ptcdrop {
 
 void OutputGuard::noteWritten(const std::shared_ptr<const fs::Handle>& folder,
@@ -21,6 +25,35 @@ bool OutputGuard::isProtected(const fs::Target& target)
         return false;
     resolve();
     return m_protected.contains(*target.identity);
+}
+
+bool OutputGuard::isProtectedSpelling(const fs::Handle& folder, const QByteArray& name)
+{
+    for (; m_namesFolded < m_names.size(); ++m_namesFolded) {
+        const QString fileName = paths::lastComponent(m_names[m_namesFolded].path);
+        m_byFoldedName[fileName.toCaseFolded()].append(m_namesFolded);
+    }
+    const QString spelling = QFile::decodeName(name);
+    const auto found = m_byFoldedName.constFind(spelling.toCaseFolded());
+    if (found == m_byFoldedName.cend())
+        return false;
+    for (const qsizetype index : *found) {
+        const QByteArray own = QFile::encodeName(paths::lastComponent(m_names[index].path));
+        // Only a file of the batch that is in this folder, under its own spelling, and
+        // whose name takes the same entry as `name`: a folder that keeps both spellings
+        // apart lists them both.
+        if (own == name || fs::identityAt(folder, own) != m_names[index].identity)
+            continue;
+        bool listsOwn = false;
+        bool listsName = false;
+        fs::forEachEntry(folder, [&](const QByteArray& entry) {
+            listsOwn = listsOwn || entry == own;
+            listsName = listsName || entry == name;
+        });
+        if (!(listsOwn && listsName))
+            return true;
+    }
+    return false;
 }
 
 void OutputGuard::resolve()

@@ -23,9 +23,16 @@
 namespace ptcdrop {
 namespace {
 
-Alert alertOf(const char* key, const QString& argument)
+Alert alertOf(const char* key, const QString& argument, const fs::Error& error = {})
 {
-    return Alert{QString::fromLatin1(key), argument};
+    return Alert{QString::fromLatin1(key), argument, error.text()};
+}
+
+// True when the two names in `folder` are one file (links followed).
+bool sameFile(const fs::Handle& folder, const QByteArray& one, const QByteArray& other)
+{
+    const std::optional<fs::FileIdentity> first = fs::identityAt(folder, one);
+    return first && first == fs::identityAt(folder, other);
 }
 
 bool allZero(QByteArrayView bytes)
@@ -59,6 +66,9 @@ struct SeriesLayout
     quint64 highest = 0; // the highest index known to exist (the given piece's at least)
     bool single = false; // a series of one: the given piece alone
     QString singleName;
+    // A piece that two files of the folder are, under names that differ in the letter case
+    // of their ending: which one belongs to the series cannot be told.
+    std::optional<QString> ambiguous;
 
     QString pieceName(quint64 index) const
     {
@@ -73,7 +83,7 @@ struct SeriesLayout
 SeriesLayout listSeries(const fs::Handle& folder, const QString& fileName, const SeriesName& given,
                         qint64& others)
 {
-    SeriesLayout layout{given, {}, *given.index, false, {}};
+    SeriesLayout layout{given, {}, *given.index, false, {}, {}};
     if (fileName != seriesPieceFileName(given, *given.index))
         layout.otherSpelling.insert(*given.index, fileName);
     // Without a listing the pieces are still found by name; only a gap after the last
@@ -81,15 +91,28 @@ SeriesLayout listSeries(const fs::Handle& folder, const QString& fileName, const
     fs::forEachEntry(folder, [&](const QByteArray& entry) {
         const QString name = QFile::decodeName(entry);
         const std::optional<SeriesName> piece = seriesNameOf(name);
-        if (!piece || !piece->index || piece->baseName != given.baseName ||
-            *piece->index == *given.index)
+        if (!piece || !piece->index || piece->baseName != given.baseName)
             return;
+        if (*piece->index == *given.index) {
+            // The given piece under another spelling, and another file.
+            if (name != fileName && !sameFile(folder, entry, QFile::encodeName(fileName)))
+                layout.ambiguous = fileName;
+            return;
+        }
         ++others;
         layout.highest = std::max(layout.highest, *piece->index);
-        // Two spellings of one index: the given piece's own ending wins.
-        if (piece->extension != given.extension &&
-            !fs::identityAt(folder, QFile::encodeName(seriesPieceFileName(given, *piece->index))))
-            layout.otherSpelling.insert(*piece->index, name);
+        if (piece->extension == given.extension)
+            return;
+        // Another spelling of the ending: the piece by that name, unless another file is
+        // the same piece (under the given piece's ending, or a third spelling).
+        const QString usual = seriesPieceFileName(given, *piece->index);
+        const QString other = layout.otherSpelling.value(*piece->index, usual);
+        if (fs::identityAt(folder, QFile::encodeName(other))) {
+            if (!sameFile(folder, entry, QFile::encodeName(other)))
+                layout.ambiguous = other;
+            return;
+        }
+        layout.otherSpelling.insert(*piece->index, name);
     });
     return layout;
 }
@@ -99,7 +122,7 @@ SeriesLayout listSeries(const fs::Handle& folder, const QString& fileName, const
 // single container X_1.ptc).
 SeriesLayout findSeries(const fs::Handle& folder, const QString& fileName, const SeriesName& given)
 {
-    SeriesLayout single{given, {}, 0, true, fileName};
+    SeriesLayout single{given, {}, 0, true, fileName, {}};
     if (!given.index)
         return single;
     qint64 others = 0;
@@ -127,8 +150,10 @@ public:
                    })
     {
         for (const QString& path : pieces) {
-            if (const std::optional<fs::PathInfo> info = fs::pathInfo(path))
+            if (const std::optional<fs::PathInfo> info = fs::pathInfo(path)) {
                 m_guard.protect(info->identity);
+                m_guard.protectName(path, info->identity);
+            }
         }
     }
 
@@ -208,6 +233,8 @@ Joiner::Outcome Joiner::join(qsizetype index)
     if (m_seriesDone.contains(seriesKey))
         return Outcome::Skipped;
     m_seriesDone.insert(seriesKey);
+    if (series.ambiguous)
+        return fail(alertOf(keys::kJoinAmbiguous, *series.ambiguous));
 
     const bool gzip = m_settings.gzipSwitch();
     const QString outputName = joinedFileName(series.name.baseName, gzip);
@@ -215,19 +242,22 @@ Joiner::Outcome Joiner::join(qsizetype index)
                                          ? paths::removeLastComponent(path)
                                          : m_settings.outputFolder;
     std::shared_ptr<const fs::Handle> outputFolder;
-    if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath))
+    if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath)) {
+        fs::removeDeadTemporaries(*opened); // what a killed run left there
         outputFolder = std::make_shared<const fs::Handle>(std::move(*opened));
+    }
     const bool dryRun = m_settings.policy == OutputPolicy::DryRun;
     std::optional<fs::Temporary> temporary;
+    fs::Error saveError;
     if (outputFolder && !dryRun)
-        temporary = fs::createTemporary(*outputFolder, false);
+        temporary = fs::createTemporary(*outputFolder, false, &saveError);
     if (!outputFolder || (!dryRun && !temporary))
-        return fail(alertOf(keys::kSave, outputName));
+        return fail(alertOf(keys::kSave, outputName, saveError));
 
     bool writeFailed = false;
     qint64 written = 0;
     const auto write = [&](QByteArrayView bytes) {
-        writeFailed = writeFailed || (temporary && !fs::writeAll(*temporary, bytes));
+        writeFailed = writeFailed || (temporary && !fs::writeAll(*temporary, bytes, &saveError));
         written += bytes.size();
         return !writeFailed;
     };
@@ -236,6 +266,7 @@ Joiner::Outcome Joiner::join(qsizetype index)
     const qint64 expected = qint64(series.highest) + 1;
     qint64 bytesDone = 0;
     QString lastPiece;
+    bool lastEndsInData = false; // the last piece read has no zero fill at its end
     quint64 count = 0;
     for (;; ++count) {
         if (m_report.cancelled())
@@ -262,9 +293,10 @@ Joiner::Outcome Joiner::join(qsizetype index)
         lastPiece = pieceName;
 
         const QByteArrayView payload = ptc::payloadOf(*bytes);
+        lastEndsInData = !payload.isEmpty() && payload.back() != 0;
         if (!gzip) {
             if (!write(payload))
-                return fail(alertOf(keys::kSave, outputName));
+                return fail(alertOf(keys::kSave, outputName, saveError));
         } else if (stream || !allZero(payload)) {
             // The stream starts with the first piece; a series that is zero fill
             // throughout is how an empty file packs.
@@ -274,8 +306,8 @@ Joiner::Outcome Joiner::join(qsizetype index)
                 stream.emplace(write);
             }
             if (!stream->feed(payload))
-                return fail(alertOf(writeFailed ? keys::kSave : keys::kJoinDamaged,
-                                    writeFailed ? outputName : pieceName));
+                return fail(writeFailed ? alertOf(keys::kSave, outputName, saveError)
+                                        : alertOf(keys::kJoinDamaged, pieceName));
             // Bytes after the stream's end other than zero fill: this piece does not
             // belong to the stream (a piece left from an older, longer series).
             if (stream->trailingBytes())
@@ -290,7 +322,7 @@ Joiner::Outcome Joiner::join(qsizetype index)
     if (stream) {
         if (!stream->finish()) {
             if (writeFailed)
-                return fail(alertOf(keys::kSave, outputName));
+                return fail(alertOf(keys::kSave, outputName, saveError));
             // The series stops before its stream ends: the next piece is missing.
             return fail(series.name.index
                             ? alertOf(keys::kJoinMissing, seriesPieceFileName(series.name, count))
@@ -299,8 +331,13 @@ Joiner::Outcome Joiner::join(qsizetype index)
         if (stream->trailingBytes())
             return fail(alertOf(keys::kJoinDamaged, lastPiece));
     }
-    if (temporary && !fs::finishWriting(*temporary, true))
-        return fail(alertOf(keys::kSave, outputName));
+    // A series ends in a piece that holds less than a whole payload of data (none at all
+    // when the data fills its pieces exactly), so its last byte is zero fill: a highest piece
+    // without it had more after it, which is missing.
+    if (series.name.index && lastEndsInData)
+        return fail(alertOf(keys::kJoinMissing, seriesPieceFileName(series.name, count)));
+    if (temporary && !fs::finishWriting(*temporary, true, &saveError))
+        return fail(alertOf(keys::kSave, outputName, saveError));
 
     // A link or a second name of a piece, or of a file of the call, is never replaced.
     for (const fs::FileIdentity& identity : std::as_const(seriesFiles))

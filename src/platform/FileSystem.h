@@ -18,6 +18,15 @@
 // link swapped or a folder renamed afterwards cannot send one file's outputs elsewhere.
 namespace ptcdrop::fs {
 
+// Why a call of this layer failed, as the system said it at the failing call: the caller
+// decides what to tell the user, and adds the system's words after it.
+struct Error
+{
+    int code = 0; // the system's error number; 0 when it gave none
+    // The system's own words for it ("No space left on device"); empty when it gave none.
+    QString text() const;
+};
+
 // Owns one native handle; -1 when empty.
 class Handle
 {
@@ -116,13 +125,14 @@ public:
 };
 
 // A new temporary in `folder`. With `named`, it gets a hidden name at once (used when a
-// file has more outputs than can be held open).
-std::optional<Temporary> createTemporary(const Handle& folder, bool named);
+// file has more outputs than can be held open). Every call below that can fail tells why in
+// `error`, when given one.
+std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error* error = nullptr);
 // Writes all of `bytes`; false on any failure (a full disk, the file size limit).
-bool writeAll(Temporary& temporary, QByteArrayView bytes);
+bool writeAll(Temporary& temporary, QByteArrayView bytes, Error* error = nullptr);
 // Done writing. `keepOpen` false gives an unnamed temporary a hidden name and closes it, so
 // that it holds no descriptor until its commit.
-bool finishWriting(Temporary& temporary, bool keepOpen);
+bool finishWriting(Temporary& temporary, bool keepOpen, Error* error = nullptr);
 
 // The identity of the file `name` in `folder` names (links followed), if any.
 std::optional<FileIdentity> identityAt(const Handle& folder, const QByteArray& name);
@@ -164,7 +174,8 @@ struct Placed
 // instead of closed, so that the caller may close it on another thread. With `placed`, an
 // entry replaced is kept aside until settle() or undo() says what becomes of it.
 CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater = nullptr, Placed* placed = nullptr);
+                    const Target& target, Handle* closeLater = nullptr, Placed* placed = nullptr,
+                    Error* error = nullptr);
 // The commit of the file is over: an entry kept aside is removed for good.
 void settle(const Handle& folder, Placed& placed);
 // The commit of the file failed: the output is taken out again and what stood at its name
@@ -213,7 +224,8 @@ std::optional<Thread> startThread(std::function<void()> run);
 // The part of commit() over an existing `target` that comes before the rename: the
 // permissions, the flush and a hidden name. Done ahead (on another thread, say), it leaves
 // commit() one rename; false when it failed, and commit() then fails too.
-bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target);
+bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target,
+                    Error* error = nullptr);
 // Puts an open temporary in place under `name` only if nothing stands there: one system
 // call where the name is free, the common case. Taken: nothing was changed, and commit()
 // decides what to do with the entry that is there.
@@ -223,9 +235,17 @@ enum class LinkResult
     Taken,
     Failed
 };
-LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name);
+LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name,
+                      Error* error = nullptr);
 // Removes the temporary without a trace.
 void discard(Temporary& temporary);
+
+// Where `folder` can hold no unnamed temporary (FAT, some FUSE file systems), removes the
+// named temporaries there whose process is gone: a process killed outright (kill -9, a
+// power cut) leaves them behind, and nothing else would ever remove them. A name tells its
+// process's id and start time, so a name of a process that still runs, this one's or
+// another's, is left alone; so is any name that cannot be told.
+void removeDeadTemporaries(const Handle& folder);
 
 // Holds back INT, TERM and HUP for its lifetime, on this thread and for the handler on any
 // other, so that the outputs of one file are committed all together or not at all.
@@ -252,8 +272,8 @@ void setUpProcess();
 // Worker threads call it so that interrupts are taken where commits can hold them back.
 void blockInterrupts();
 
-// How many descriptors this process may still open, roughly; decides how many unnamed
-// temporaries one file may hold open.
+// How many more descriptors this process may open: its limit less those open now. Decides
+// how many threads a batch runs and how many unnamed temporaries one file may hold open.
 qint64 descriptorBudget();
 
 // Grows the process's descriptor table to hold `count` descriptors at once. Called before

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -50,9 +51,54 @@ struct Block
     Slot entries[kSlotsPerBlock];
 };
 
+// What names a process's temporaries: its id and its start time (clock ticks after boot),
+// so that a later process can tell whether the one that made a name is still there, even
+// when the id has been given to another process since. Empty without /proc.
+struct ProcessTag
+{
+    QByteArray id;
+    QByteArray start;
+};
+
+// The start time /proc gives for process `pid`; empty when it has no such process (or
+// /proc cannot say).
+QByteArray processStart(const QByteArray& pid, bool* gone = nullptr)
+{
+    const QByteArray path = "/proc/" + pid + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (gone)
+            *gone = errno == ENOENT || errno == ESRCH;
+        return {};
+    }
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    // The command's name, in parentheses, may hold anything: the fields after it are
+    // counted from the last parenthesis. The start time is the 20th of them.
+    const QByteArray stat(buffer, got);
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return {};
+    return QByteArray::number(fields[19].toULongLong(), 36);
+}
+
+ProcessTag ownTag()
+{
+    const QByteArray id = QByteArray::number(qlonglong(::getpid()), 36);
+    const QByteArray start = processStart(QByteArray::number(qlonglong(::getpid())));
+    return start.isEmpty() ? ProcessTag{} : ProcessTag{id, start};
+}
+
 struct Registry
 {
     std::array<std::atomic<Block*>, kMaxBlocks> blocks{};
+    ProcessTag tag = ownTag();
     // An interrupt is being handled: no new name may appear. Together with `creating`, the
     // count of names being made right now, this lets the handler wait until every name
     // that can still appear has, before it removes them (another thread may be making one
@@ -202,9 +248,25 @@ qint64 modifiedFrom(const struct stat& info)
 #endif
 }
 
+constexpr char kHiddenPrefix[] = ".ptcdrop-";
+
+// A temporary's name: ".ptcdrop-ID-START-RANDOM" with this process's id and start time, so
+// that a later run can remove what a killed process left (removeDeadTemporaries); a random
+// one alone without /proc. Short enough for the clean-up list.
 QByteArray hiddenName()
 {
-    return ".ptcdrop-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const ProcessTag& tag = registry().tag;
+    if (tag.id.isEmpty())
+        return kHiddenPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return kHiddenPrefix + tag.id + '-' + tag.start + '-' +
+           QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// The name an entry is kept under while its replacement goes in without a swap: never
+// removed by another process, as it may be the only copy of a file.
+QByteArray keptName()
+{
+    return ".ptcdrop~" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 // Flushes the file's data to the disk; macOS needs F_FULLFSYNC for that.
@@ -260,6 +322,7 @@ bool nameUnnamed(Temporary& temporary)
         }
         const int error = errno;
         releaseName(slot);
+        errno = error;
         if (error != EEXIST)
             return false;
     }
@@ -280,7 +343,7 @@ bool carryPermissions(int fd, unsigned permissions)
 QByteArray setAside(int folder, const QByteArray& name, qint32& slot)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray hidden = hiddenName();
+        const QByteArray hidden = keptName();
         const NameCreation creation;
         if (!creation.isValid())
             return {};
@@ -293,10 +356,20 @@ QByteArray setAside(int folder, const QByteArray& name, qint32& slot)
         const int error = errno;
         releaseName(slot);
         slot = -1;
+        errno = error;
         if (error != EEXIST)
             return {};
     }
     return {};
+}
+
+// Notes the system's reason in `error`, when the caller asked for it. Always false, so that a
+// failure can be told and returned in one.
+bool failWith(Error* error, int code)
+{
+    if (error)
+        error->code = code;
+    return false;
 }
 
 void forget(Temporary& temporary)
@@ -309,6 +382,21 @@ void forget(Temporary& temporary)
 }
 
 } // namespace
+
+QString Error::text() const
+{
+    if (code == 0)
+        return {};
+    char buffer[256] = {};
+    // The GNU form may hand back a text of its own instead of filling the buffer.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+#else
+    if (::strerror_r(code, buffer, sizeof buffer) != 0)
+        return {};
+    return QString::fromLocal8Bit(buffer);
+#endif
+}
 
 Handle::~Handle()
 {
@@ -447,7 +535,7 @@ Temporary::~Temporary()
         discard(*this);
 }
 
-std::optional<Temporary> createTemporary(const Handle& folder, bool named)
+std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error* error)
 {
     Temporary temporary;
     temporary.folder = folder.get();
@@ -456,8 +544,11 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named)
         temporary.handle =
             Handle(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         // Where the file system has no unnamed files, fall back to a named one.
-        if (!temporary.handle.isOpen() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        if (!temporary.handle.isOpen() && errno != EOPNOTSUPP && errno != EISDIR &&
+            errno != EINVAL) {
+            failWith(error, errno);
             return std::nullopt;
+        }
     }
 #else
     Q_UNUSED(named);
@@ -476,9 +567,10 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named)
             temporary.slot = slot;
             break;
         }
-        const int error = errno;
+        const int code = errno;
         releaseName(slot);
-        if (error != EEXIST)
+        failWith(error, code);
+        if (code != EEXIST)
             return std::nullopt;
     }
     if (!temporary.handle.isOpen())
@@ -486,27 +578,30 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named)
     return temporary;
 }
 
-bool writeAll(Temporary& temporary, QByteArrayView bytes)
+bool writeAll(Temporary& temporary, QByteArrayView bytes, Error* error)
 {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t wrote =
             ::write(temporary.handle.get(), bytes.data() + done, size_t(bytes.size() - done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
-            return false;
+        if (wrote < 0)
+            return failWith(error, errno);
+        if (wrote == 0)
+            return failWith(error, ENOSPC); // nothing taken and no reason given: no room
         done += wrote;
     }
     return true;
 }
 
-bool finishWriting(Temporary& temporary, bool keepOpen)
+bool finishWriting(Temporary& temporary, bool keepOpen, Error* error)
 {
     if (keepOpen)
         return true;
     if (temporary.name.isEmpty() && !nameUnnamed(temporary))
-        return false;
-    return ::close(temporary.handle.release()) == 0;
+        return failWith(error, errno);
+    // A file system that writes back late (NFS, FUSE) tells of a failed write at the close.
+    return ::close(temporary.handle.release()) == 0 || failWith(error, errno);
 }
 
 std::optional<FileIdentity> identityAt(const Handle& folder, const QByteArray& name)
@@ -551,7 +646,7 @@ Handle holdEntry(const Handle& folder, const QByteArray& name)
 #endif
 }
 
-bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target)
+bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target, Error* error)
 {
     if (temporary.readied)
         return true;
@@ -569,12 +664,14 @@ bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& ta
     // from a hidden name.
     if (ok && temporary.name.isEmpty())
         ok = nameUnnamed(temporary);
+    if (!ok)
+        failWith(error, errno);
     temporary.readied = ok;
     return ok;
 }
 
 CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater, Placed* placed)
+                    const Target& target, Handle* closeLater, Placed* placed, Error* error)
 {
     const auto committed = [&] {
         if (closeLater)
@@ -582,7 +679,9 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         forget(temporary);
         return CommitResult::Committed;
     };
-    const auto failed = [&] {
+    // The reason is taken before the clean-up, whose calls would overwrite it.
+    const auto failed = [&](int code) {
+        failWith(error, code);
         discard(temporary);
         return CommitResult::Failed;
     };
@@ -591,10 +690,10 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         *placed = Placed{name, {}, -1};
     // A folder is never replaced, nor set aside.
     if (target.directory)
-        return failed();
+        return failed(EISDIR);
     bool ok = true;
     if (target.exists)
-        ok = readyToReplace(temporary, folder, target);
+        ok = readyToReplace(temporary, folder, target, error);
     if (ok && temporary.name.isEmpty()) {
         // An unnamed file can only be linked to a free name: straight in when nothing is
         // there, else under a hidden name first and renamed over the old entry.
@@ -603,7 +702,7 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
         ok = nameUnnamed(temporary);
     }
     if (!ok)
-        return failed();
+        return failed(error && error->code ? error->code : errno);
     if (placed && target.exists) {
         // The two entries swap places, so that the old one can come back should a later
         // output of the file fail; it keeps the temporary's hidden name meanwhile.
@@ -614,19 +713,20 @@ CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray
             return committed();
         }
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return failed();
+            return failed(errno);
         // No swapping here (FAT, FUSE): the old entry steps aside under a hidden name first.
         placed->previous = setAside(dir, name, placed->slot);
         if (placed->previous.isEmpty())
-            return failed();
+            return failed(errno);
         if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0) {
+            const int code = errno;
             undo(folder, *placed);
-            return failed();
+            return failed(code);
         }
         return committed();
     }
     if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0)
-        return failed();
+        return failed(errno);
     return committed();
 }
 
@@ -723,7 +823,8 @@ std::optional<Thread> startThread(std::function<void()> run)
     return thread;
 }
 
-LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name)
+LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name,
+                      Error* error)
 {
     if (!temporary.name.isEmpty() || !temporary.handle.isOpen())
         return LinkResult::Taken; // a named one is renamed, never linked: commit() does it
@@ -733,6 +834,7 @@ LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArr
     }
     if (errno == EEXIST)
         return LinkResult::Taken;
+    failWith(error, errno);
     discard(temporary);
     return LinkResult::Failed;
 }
@@ -742,6 +844,48 @@ void discard(Temporary& temporary)
     if (!temporary.name.isEmpty())
         ::unlinkat(temporary.folder, temporary.name.constData(), 0);
     forget(temporary);
+}
+
+void removeDeadTemporaries(const Handle& folder)
+{
+    const ProcessTag& own = registry().tag;
+    if (own.id.isEmpty())
+        return; // no /proc: no process can be told gone
+#ifdef O_TMPFILE
+    // Where unnamed temporaries can be made, named ones are few and short-lived: the
+    // folder is not listed for them.
+    const int probe = ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe >= 0) {
+        ::close(probe);
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return; // nothing can be written here anyway (a read-only folder, no right to)
+#endif
+    QList<QByteArray> dead;
+    QHash<QByteArray, bool> gone; // by process id and start time
+    forEachEntry(folder, [&](const QByteArray& entry) {
+        if (!entry.startsWith(kHiddenPrefix))
+            return;
+        const QList<QByteArray> parts = entry.mid(qsizetype(sizeof kHiddenPrefix) - 1).split('-');
+        bool valid = false;
+        const qlonglong pid = parts.size() == 3 ? parts[0].toLongLong(&valid, 36) : 0;
+        if (!valid || pid <= 0 || parts[1].isEmpty())
+            return;
+        const QByteArray process = parts[0] + '-' + parts[1];
+        auto known = gone.find(process);
+        if (known == gone.end()) {
+            bool missing = false;
+            const QByteArray start =
+                parts[0] == own.id ? own.start : processStart(QByteArray::number(pid), &missing);
+            // Gone: no such process, or one of that id that started at another time.
+            known = gone.insert(process, missing || (!start.isEmpty() && start != parts[1]));
+        }
+        if (*known)
+            dead.append(entry);
+    });
+    for (const QByteArray& name : std::as_const(dead))
+        ::unlinkat(folder.get(), name.constData(), 0);
 }
 
 InterruptHold::InterruptHold()
@@ -812,17 +956,43 @@ void setUpProcess()
     raiseDescriptorLimit();
 }
 
-qint64 descriptorBudget()
+static qint64 descriptorLimit()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 1024;
-    return qint64(limit.rlim_cur);
+    return qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 30));
+}
+
+// How many descriptors are open now: the entries of /proc/self/fd (the listing's own one
+// left out), else a probe of the lowest ones, where a process's descriptors are.
+static qint64 descriptorsOpen(qint64 limit)
+{
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        qint64 count = -1; // the listing's own descriptor
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.')
+                ++count;
+        }
+        ::closedir(listing);
+        if (count >= 0)
+            return count;
+    }
+    qint64 count = 0;
+    for (int fd = 0; fd < std::min<qint64>(limit, 4096); ++fd)
+        count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return count;
+}
+
+qint64 descriptorBudget()
+{
+    const qint64 limit = descriptorLimit();
+    return std::max<qint64>(0, limit - descriptorsOpen(limit));
 }
 
 void reserveDescriptors(qint64 count)
 {
-    count = std::min(count, descriptorBudget());
+    count = std::min(count, descriptorLimit());
     if (count <= 64)
         return; // the table starts this large
     // The table never shrinks: a descriptor opened at the highest slot and closed again

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop window on the offscreen platform: drag answers, drops, alerts, painting, start.
 #include "BatchController.h"
+#include "ContainerBuilder.h"
 #include "DropAction.h"
 #include "MessageBoxAlert.h"
 #include "Messages.h"
@@ -35,6 +36,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using ptcdrop::Alert;
@@ -285,6 +288,7 @@ private slots:
     void cancelInsideLargeFile_data();
     void cancelInsideLargeFile();
     void filesGivenAtStart();
+    void threadRefused();
     void helpAndVersionOnStandardOutput_data();
     void helpAndVersionOnStandardOutput();
     void fileOpenEventConverts_data();
@@ -1038,6 +1042,65 @@ void TestWindow::filesGivenAtStart()
     window.terminate();
     QVERIFY(window.waitForFinished(5000));
     QVERIFY(readFile(dir.filePath(QStringLiteral("NOTES.ptc"))).contains("\x1f\x8b\x08"));
+}
+
+// The real program as a user allowed one process: no worker thread can be started, so the
+// batch runs on the window's own thread and converts all the same, without an abort.
+void TestWindow::threadRefused()
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("running as another user needs root and setpriv (util-linux)");
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer needs a thread of its own, which the limit refuses");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray large(3 * ptcdrop::ptc::kPayloadSize + 10, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 251);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("large.bin")), large));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.txt")), "notes"));
+    // Open to the user the program runs as.
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                  QFileDevice::ExeOther | QFileDevice::ReadOwner |
+                                                  QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    for (const QString& name : {QStringLiteral("large.bin"), QStringLiteral("notes.txt")})
+        QVERIFY(QFile::setPermissions(dir.filePath(name),
+                                      QFileDevice::ReadOther | QFileDevice::ReadOwner));
+
+    QProcess window;
+    window.setWorkingDirectory(dir.path());
+    window.setChildProcessModifier([] {
+        const rlimit processes{1, 1}; // counted per user: the process itself is the one
+        ::setrlimit(RLIMIT_NPROC, &processes);
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A leak check would need a thread of its own.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    window.setProcessEnvironment(environment);
+    window.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                           QStringLiteral(PTCDROP_APP), QStringLiteral("large.bin"),
+                           QStringLiteral("notes.txt")});
+    QVERIFY(window.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))), 30000);
+    // Still open for more drops.
+    QVERIFY(!window.waitForFinished(300));
+    window.terminate();
+    QVERIFY(window.waitForFinished(5000));
+    QVERIFY(!window.readAllStandardError().contains("terminate called"));
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray piece =
+            large.mid(i * ptcdrop::ptc::kPayloadSize, ptcdrop::ptc::kPayloadSize);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("LARGE_%1.ptc").arg(i))),
+                 ptcdrop::convertDataToPTC(piece, "LARGE_" + QByteArray::number(i)));
+    }
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("NOTES.ptc"))),
+             ptcdrop::convertDataToPTC("notes", "NOTES"));
 }
 
 void TestWindow::helpAndVersionOnStandardOutput_data()

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -43,9 +44,13 @@ inline QString resourceLine(const QString& tag)
         QStringLiteral("The container holds a resource of type “%1”, which cannot be converted.")
             .arg(tag));
 }
-inline QString saveLine(const QString& name)
+// With `error`, the system's reason follows the text, as the program shows it.
+inline QString saveLine(const QString& name, int error = 0)
 {
-    return alertLine(QStringLiteral("The file “%1” could not be saved.").arg(name));
+    QString line = alertLine(QStringLiteral("The file “%1” could not be saved.").arg(name));
+    if (error != 0)
+        line += u' ' + QString::fromLocal8Bit(std::strerror(error));
+    return line;
 }
 inline QString unzipLine(const QString& name)
 {

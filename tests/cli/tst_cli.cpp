@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -90,7 +91,7 @@ void TestCli::convert_data()
     QTest::newRow("output blocked by a folder")
         << Files{{"notes.txt", hello}} << QStringList{"NOTES.ptc"} << QString()
         << QStringList{"notes.txt"}
-        << 1 << QStringList{saveLine("NOTES.ptc")} << Files();
+        << 1 << QStringList{saveLine("NOTES.ptc", EISDIR)} << Files();
     QTest::newRow("output would replace a dropped file")
         << Files{{"notes.txt", hello}, {"NOTES.ptc", "not a container"}} << QStringList()
         << QString() << QStringList{"notes.txt", "NOTES.ptc"}
@@ -710,7 +711,8 @@ void TestCli::fileSizeLimitMidBatch()
         const rlimit limit{40960, 40960};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    QCOMPARE(run.errLines, QStringList({saveLine("BIG_0.ptc"), saveLine("AFTER.ptc")}));
+    QCOMPARE(run.errLines,
+             QStringList({saveLine("BIG_0.ptc", EFBIG), saveLine("AFTER.ptc", EFBIG)}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
 namespace hardening {
 
 // Records every alert instead of showing it.
@@ -26,9 +28,11 @@ public:
     QList<ptcdrop::Alert> alerts;
 };
 
-inline ptcdrop::Alert alertOf(const char* key, const QString& argument)
+// With `error`, the alert carries the system's reason for it.
+inline ptcdrop::Alert alertOf(const char* key, const QString& argument, int error = 0)
 {
-    return ptcdrop::Alert{QString::fromLatin1(key), argument};
+    return ptcdrop::Alert{QString::fromLatin1(key), argument,
+                          error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString()};
 }
 
 // Every entry below `root` (hidden ones and links included, links not followed) with
@@ -68,11 +72,13 @@ inline bool isWellFormedContainer(const QByteArray& bytes)
            bytes.mid(kDigestOffset, kDigestLength) == ptcdrop::containerDigest(bytes);
 }
 
-// The line ptcdrop-cli prints for an alert.
-inline QString cliLine(const char* key, const std::optional<QString>& argument)
+// The line ptcdrop-cli prints for an alert (with the system's reason for `error`).
+inline QString cliLine(const char* key, const std::optional<QString>& argument, int error = 0)
 {
-    return QStringLiteral("ptcdrop-cli: ") +
-           ptcdrop::messageText(ptcdrop::Alert{QString::fromLatin1(key), argument});
+    ptcdrop::Alert alert{QString::fromLatin1(key), argument};
+    if (error != 0)
+        alert.reason = QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("ptcdrop-cli: ") + ptcdrop::messageText(alert);
 }
 
 struct CliRun

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -168,7 +169,7 @@ void HardeningTest::fullTmpfsMidBatch()
             QVERIFY(isWellFormedContainer(after.take(output)));
             ++written;
         } else {
-            expectedAlerts.append(alertOf(keys::kSave, output));
+            expectedAlerts.append(alertOf(keys::kSave, output, ENOSPC));
         }
     }
     QCOMPARE(sink.alerts, expectedAlerts);
@@ -202,8 +203,9 @@ void HardeningTest::fileSizeLimitMidBatch()
     });
     QVERIFY(run.finished);
     // The gzipped large file is small enough for one piece.
-    QCOMPARE(run.errorLines, QStringList({cliLine(keys::kSave, QStringLiteral("NOTES.ptc")),
-                                          cliLine(keys::kSave, QStringLiteral("LARGE.ptc"))}));
+    QCOMPARE(run.errorLines,
+             QStringList({cliLine(keys::kSave, QStringLiteral("NOTES.ptc"), EFBIG),
+                          cliLine(keys::kSave, QStringLiteral("LARGE.ptc"), EFBIG)}));
     QCOMPARE(run.exitCode, 1);
 
     QMap<QString, QByteArray> after = snapshot(dir.path());

@@ -237,29 +237,37 @@ void TestJoin::roundTrip()
 
 void TestJoin::refusals_data()
 {
+    QTest::addColumn<bool>("packGzip");
     QTest::addColumn<bool>("gzip");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("argument");
 
-    // The series is DATA_0.ptc .. DATA_4.ptc, a gzip stream of 200 KiB of random bytes.
+    // The series is DATA_0.ptc .. DATA_4.ptc, 200 KiB of random bytes packed as they are or
+    // as a gzip stream. A series ends in zero fill (its last piece holds less than a whole
+    // payload of data): a highest piece full to its last byte is not the last one.
     // clang-format off
-    QTest::newRow("missing middle piece")        << false << "remove 2"   << "DATA_0.ptc" << "JoinMissing" << "DATA_2.ptc";
-    QTest::newRow("missing middle piece, gzip")  << true  << "remove 2"   << "DATA_4.ptc" << "JoinMissing" << "DATA_2.ptc";
-    QTest::newRow("missing first piece")         << false << "remove 0"   << "DATA_3.ptc" << "JoinMissing" << "DATA_0.ptc";
-    QTest::newRow("missing last piece, gzip")    << true  << "remove 4"   << "DATA_1.ptc" << "JoinMissing" << "DATA_4.ptc";
-    QTest::newRow("PRG piece")                   << false << "prg 1"      << "DATA_0.ptc" << "JoinKind"    << "DATA_1.ptc";
-    QTest::newRow("PRG piece, gzip")             << true  << "prg 3"      << "DATA_0.ptc" << "JoinKind"    << "DATA_3.ptc";
-    QTest::newRow("stream does not start")       << true  << "damage 0"   << "DATA_2.ptc" << "JoinDamaged" << "DATA_0.ptc";
-    QTest::newRow("piece after the stream")      << true  << "stale 5"    << "DATA_0.ptc" << "JoinDamaged" << "DATA_5.ptc";
-    QTest::newRow("plain file given")            << false << "none"       << "data.bin"   << "JoinKind"    << "data.bin";
+    QTest::newRow("missing middle piece")        << true  << false << "remove 2" << "DATA_0.ptc" << "JoinMissing"   << "DATA_2.ptc";
+    QTest::newRow("missing middle piece, gzip")  << true  << true  << "remove 2" << "DATA_4.ptc" << "JoinMissing"   << "DATA_2.ptc";
+    QTest::newRow("missing first piece")         << true  << false << "remove 0" << "DATA_3.ptc" << "JoinMissing"   << "DATA_0.ptc";
+    QTest::newRow("missing last piece")          << false << false << "remove 4" << "DATA_0.ptc" << "JoinMissing"   << "DATA_4.ptc";
+    QTest::newRow("missing last piece, gzip")    << true  << true  << "remove 4" << "DATA_1.ptc" << "JoinMissing"   << "DATA_4.ptc";
+    QTest::newRow("PRG piece")                   << true  << false << "prg 1"    << "DATA_0.ptc" << "JoinKind"      << "DATA_1.ptc";
+    QTest::newRow("PRG piece, gzip")             << true  << true  << "prg 3"    << "DATA_0.ptc" << "JoinKind"      << "DATA_3.ptc";
+    QTest::newRow("stream does not start")       << true  << true  << "damage 0" << "DATA_2.ptc" << "JoinDamaged"   << "DATA_0.ptc";
+    QTest::newRow("piece after the stream")      << true  << true  << "stale 5"  << "DATA_0.ptc" << "JoinDamaged"   << "DATA_5.ptc";
+    QTest::newRow("plain file given")            << true  << false << "none"     << "data.bin"   << "JoinKind"      << "data.bin";
+    QTest::newRow("piece spelt twice, given")    << false << false << "spell 1"  << "DATA_1.PTC" << "JoinAmbiguous" << "DATA_1.PTC";
+    QTest::newRow("piece spelt twice, other")    << false << false << "spell 1"  << "DATA_0.ptc" << "JoinAmbiguous" << "DATA_1.ptc";
+    QTest::newRow("piece spelt twice, gzip")     << true  << true  << "spell 3"  << "DATA_0.ptc" << "JoinAmbiguous" << "DATA_3.ptc";
     // clang-format on
 }
 
 // Each fault is named by its piece, and the folder is left exactly as it was.
 void TestJoin::refusals()
 {
+    QFETCH(bool, packGzip);
     QFETCH(bool, gzip);
     QFETCH(QString, change);
     QFETCH(QString, given);
@@ -269,8 +277,10 @@ void TestJoin::refusals()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("data.bin")), randomBytes(200 * 1024, 7)));
-    QCOMPARE(runCli({QStringLiteral("--gzip"), QStringLiteral("data.bin")}, dir.path()).exitCode,
-             0);
+    QStringList pack{QStringLiteral("data.bin")};
+    if (packGzip)
+        pack.prepend(QStringLiteral("--gzip"));
+    QCOMPARE(runCli(pack, dir.path()).exitCode, 0);
     QCOMPARE(pieceNames(dir.path()).size(), 5);
 
     const QStringList words = change.split(u' ');
@@ -289,6 +299,11 @@ void TestJoin::refusals()
     } else if (words[0] == QLatin1StringView("stale")) {
         // Left over from an older, longer series: it holds bytes where only zero fill may be.
         QVERIFY(QFile::copy(dir.filePath(QStringLiteral("DATA_1.ptc")), piece));
+    } else if (words[0] == QLatin1StringView("spell")) {
+        // Another file, of the series' name but for the letter case of its ending.
+        QString other = piece;
+        other.replace(QStringLiteral(".ptc"), QStringLiteral(".PTC"));
+        QVERIFY(writeFile(other, readFile(dir.filePath(QStringLiteral("DATA_2.ptc")))));
     }
     const Files before = snapshot(dir.path());
 
