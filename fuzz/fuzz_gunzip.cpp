@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Packing with the switch on compresses a whole file; unpacking must give it back, also
-    // with the zero fill of a container behind it and as one of several members.
-    if (size > 0 && size <= 4096) {
+    // with the zero fill of a container behind it and as one of several members. Compressing
+    // costs far more than reading, so only short inputs make the round trip: framing, the
+    // zero fill and truncation show at any length.
+    if (size > 0 && size <= 1024) {
         const std::optional<QByteArray> packed = gzippedData(bytes);
         FUZZ_CHECK(packed.has_value());
         FUZZ_CHECK(gunzippedData(*packed) == bytes);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Name bytes to text and back. A name is taken only when it survives the way back that every
-// file call makes (to the local 8-bit encoding, as QFile::encodeName does), so that no spelling can lead to another file.
+// file call makes (to the local 8-bit encoding, as the platform layer encodes names), so that
+// no spelling can lead to another file.
 #include "PathBytes.h"
 
 #include <QStringDecoder>
