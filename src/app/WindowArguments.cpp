@@ -2,6 +2,8 @@
 // The window's command line: [--gzip] [--] FILE..., --help, --version.
 #include "WindowArguments.h"
 
+#include "PathBytes.h"
+
 namespace ptcdrop {
 namespace {
 
@@ -41,8 +43,7 @@ WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
             return result;
         } else {
             result.action = WindowArguments::Action::UsageError;
-            result.error =
-                QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(argument));
+            result.error = QStringLiteral("unknown option '%1'").arg(readableBytes(argument));
             return result;
         }
     }

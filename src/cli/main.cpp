@@ -50,9 +50,7 @@ int inspect(const QList<QByteArray>& arguments, const QList<std::optional<QStrin
                          : ptcdrop::inspectUnnamable(arguments[index]);
         fault = fault || inspection.isFault();
         if (json)
-            writeOut(
-                QJsonDocument(ptcdrop::inspectionJson(inspection)).toJson(QJsonDocument::Compact) +
-                '\n');
+            writeOut(ptcdrop::jsonLine(ptcdrop::inspectionJson(inspection)));
         else
             writeOut(ptcdrop::inspectionText(inspection).toUtf8());
     }

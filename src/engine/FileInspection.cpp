@@ -66,7 +66,7 @@ Inspection inspectFile(const QString& path, const QString& shownPath)
 Inspection inspectUnnamable(const QByteArray& nameBytes)
 {
     Inspection result;
-    result.path = readableBytes(nameBytes);
+    result.path = textOfBytes(nameBytes);
     result.problem = QStringLiteral("the name is not valid UTF-8");
     return result;
 }

@@ -24,7 +24,7 @@ struct Inspection
         Container
     };
 
-    QString path; // as the user gave it
+    QString path; // as the user gave it (bytes that are not text as in textOfBytes())
     Kind kind = Kind::Unreadable;
     QString problem; // why the file could not be read, or why it is plain
     quint64 fileLength = 0;
@@ -56,7 +56,8 @@ struct Inspection
 void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
                        const QString& tag);
 
-// Bytes outside printable ASCII, and the backslash and double quote, as \xNN / \\ / \".
+// Bytes outside printable ASCII, and the backslash and double quote, as \xNN / \\ / \"
+// (readableText() of the bytes, each byte above ASCII standing for itself).
 QString escapedBytes(const QByteArray& bytes);
 
 // Several lines: the path and its kind, then one indented line per field.
@@ -64,5 +65,10 @@ QString inspectionText(const Inspection& inspection);
 
 // The same facts for scripts.
 QJsonObject inspectionJson(const Inspection& inspection);
+
+// `object` as one line of compact JSON, safe on a terminal: DEL, the C1 controls and the
+// bidirectional controls that the JSON writer leaves raw inside strings are written as
+// \uNNNN escapes, which a JSON reader turns back into the same characters.
+QByteArray jsonLine(const QJsonObject& object);
 
 } // namespace ptcdrop

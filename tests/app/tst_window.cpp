@@ -3,6 +3,7 @@
 #include "BatchController.h"
 #include "DropAction.h"
 #include "MessageBoxAlert.h"
+#include "PathBytes.h"
 #include "Messages.h"
 #include "ProgressWindow.h"
 #include "PtcFormat.h"
@@ -569,7 +570,7 @@ void TestWindow::nameThatIsNotTextIsRefused()
     QVERIFY(window.waitForBatch());
 
     const QList<Alert> expected{
-        Alert{QStringLiteral("Name"), QString::fromUtf8(root) + QStringLiteral("/\\xff/a.txt")}};
+        Alert{QStringLiteral("Name"), ptcdrop::textOfBytes(root + "/\xff/a.txt")}};
     QCOMPARE(window.alerts.alerts, expected);
     QCOMPARE(allEntries(QFile::decodeName(twin)), twinBefore);
     QCOMPARE(readFile(QFile::decodeName(twin + "/A.ptc")), QByteArray("precious"));

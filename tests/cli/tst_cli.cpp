@@ -305,6 +305,8 @@ private slots:
     void inspect();
     void inspectBatchWritesNothing();
     void inspectOutputFailure();
+    void terminalSafety_data();
+    void terminalSafety();
     void pathsResolvedByTheSystem();
     void fileSizeLimitMidBatch();
     void batchCollisions_data();
@@ -904,6 +906,85 @@ void TestCli::inspectOutputFailure()
 
 // "link/.." names the parent of the link's target, as the system resolves it, not the
 // folder that holds the link: that file is packed, and its output lands beside it.
+// The first character in `bytes` that would act on a terminal instead of showing (any
+// control but the line feed that ends a line, C1 controls, bidirectional controls), or
+// an empty string when there is none.
+QString firstTerminalControl(const QByteArray& bytes)
+{
+    for (const QChar c : QString::fromUtf8(bytes)) {
+        const char16_t unit = c.unicode();
+        if (unit != u'\n' &&
+            (unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || (unit >= 0x2028 && unit <= 0x202e) ||
+             (unit >= 0x2066 && unit <= 0x2069)))
+            return QStringLiteral("U+%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+// A name or an argument that carries terminal codes reaches the terminal escaped on every
+// way out: a usage error, a message, --inspect as text and as JSON. Nothing is swallowed
+// or forges a line of its own, and JSON still gives the name back exactly.
+void TestCli::terminalSafety_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("title and clear")    << QByteArray("\x1b]2;owned\x07\x1b[2J\x1b[3J") << "\\x1b]2;owned\\x07\\x1b[2J\\x1b[3J";
+    QTest::newRow("forged line")        << QByteArray("a\nptcdrop-cli: done\r")       << "a\\x0aptcdrop-cli: done\\x0d";
+    QTest::newRow("C1 CSI")             << QByteArray("\xc2\x9b" "2J\xc2\x85")       << "\\u009b2J\\u0085";
+    QTest::newRow("right-to-left")      << QByteArray("a\xe2\x80\xae" "gpj.exe")     << "a\\u202egpj.exe";
+    QTest::newRow("isolate and DEL")    << QByteArray("\xe2\x81\xa7x\x7f")           << "\\u2067x\\x7f";
+    // clang-format on
+}
+
+void TestCli::terminalSafety()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray file = name + ".txt";
+    {
+        QFile plain(dir.path() + u'/' + QString::fromUtf8(file));
+        QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("x") == 1);
+    }
+    const QString shownFile = shown + QStringLiteral(".txt");
+    const auto check = [&](const char* what, const Run& run) {
+        const QByteArray err = run.errLines.join(u'\n').toUtf8();
+        QVERIFY2(firstTerminalControl(run.out).isEmpty(),
+                 qPrintable(QStringLiteral("%1: %2 on stdout")
+                                .arg(QLatin1StringView(what), firstTerminalControl(run.out))));
+        QVERIFY2(firstTerminalControl(err).isEmpty(),
+                 qPrintable(QStringLiteral("%1: %2 on stderr")
+                                .arg(QLatin1StringView(what), firstTerminalControl(err))));
+    };
+
+    const Run usage = runCliBytes({"--" + name, file}, dir.path());
+    check("usage error", usage);
+    QCOMPARE(usage.exitCode, 2);
+    QCOMPARE(usage.errLines, (QStringList{alertLine("Unknown option '" + shown + "'."), kTry}));
+
+    const Run message = runCliBytes({"gone-" + file}, dir.path());
+    check("message", message);
+    QCOMPARE(message.exitCode, 1);
+    QCOMPARE(message.errLines, QStringList{readLine("gone-" + shownFile)});
+
+    const Run text = runCliBytes({"--inspect", file}, dir.path());
+    check("--inspect", text);
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.startsWith((shownFile + QStringLiteral(": plain file (")).toUtf8()),
+             text.out.constData());
+
+    const Run json = runCliBytes({"--inspect", "--json", file}, dir.path());
+    check("--inspect --json", json);
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.out.count('\n'), 1);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object().value(u"path"_qs).toString(),
+             QString::fromUtf8(file));
+}
+
 void TestCli::pathsResolvedByTheSystem()
 {
     QTemporaryDir dir;
