@@ -2,7 +2,6 @@
 // What inspecting a file says of it, from the bytes the engine read.
 #include "Inspection.h"
 
-#include "ContainerBuilder.h"
 #include "PathBytes.h"
 #include "PtcFormat.h"
 
@@ -31,13 +30,13 @@ bool Inspection::isFault() const
     return kind == Kind::Unreadable || (kind == Kind::Container && !digestMatches);
 }
 
-void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
-                       const QString& tag)
+void describeContainer(Inspection& inspection, const QByteArray& head, quint64 fileLength,
+                       const QString& tag, const QByteArray& computedDigest)
 {
     inspection.kind = Inspection::Kind::Container;
     inspection.fileLength = fileLength;
 
-    const ptc::ContainerFields fields = ptc::readContainerFields(bytes);
+    const ptc::ContainerFields fields = ptc::readContainerFields(head);
     inspection.signature = fields.signature;
     inspection.tag = fields.tag;
     inspection.name = fields.name;
@@ -52,8 +51,8 @@ void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 
         inspection.payloadLength =
             ptc::payloadRange(*inspection.payloadOffset, fields.dataSize, fileLength).length;
 
-    inspection.storedDigest = bytes.mid(ptc::kDigestOffset, ptc::kDigestLength);
-    inspection.computedDigest = containerDigest(bytes);
+    inspection.storedDigest = head.mid(ptc::kDigestOffset, ptc::kDigestLength);
+    inspection.computedDigest = computedDigest;
     inspection.digestMatches = inspection.storedDigest == inspection.computedDigest;
 }
 

@@ -50,11 +50,12 @@ struct Inspection
     bool isFault() const;
 };
 
-// A container's fields, payload range and digest, from its bytes as read (`bytes`, all of
-// the file or at least all that any reader takes of it) and the file's length; `tag` is
-// its resource tag as the classification gave it.
-void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
-                       const QString& tag);
+// A container's fields, payload range and digest, from its first bytes (`head`: the whole
+// file, or at least its first ptc::kContainerReach bytes, all that any reader takes of it),
+// the file's length and `computedDigest`, what containerDigest() gives for the whole file;
+// `tag` is its resource tag as the classification gave it.
+void describeContainer(Inspection& inspection, const QByteArray& head, quint64 fileLength,
+                       const QString& tag, const QByteArray& computedDigest);
 
 // Bytes outside printable ASCII, and the backslash and double quote, as \xNN / \\ / \"
 // (readableText() of the bytes, each byte above ASCII standing for itself).
