@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         bool ok = true;
         for (qsizetype at = 0; ok && at < bytes.size(); at += chunk)
-            ok = stream.feed(bytes.mid(at, chunk));
+            ok = stream.feed(QByteArrayView(bytes).sliced(at, std::min(chunk, bytes.size() - at)));
         ok = ok && stream.finish();
         FUZZ_CHECK(ok == whole.has_value());
         if (ok)

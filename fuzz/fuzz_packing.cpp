@@ -3,10 +3,10 @@
 // through the streaming deflater with gzip, pieces cut as they complete, whole pieces cut
 // unread and read by position) against the rule for the whole packed buffer at once.
 //
-// Input: a mode byte, a little-endian 16-bit length adjustment, a slicing seed, then the
-// content. Unpacked, the stream is the content repeated to k * 49152 + adjustment bytes
-// (k up to 2), so that a few bytes of input reach every piece boundary; gzipped, it is the
-// content's first KiB.
+// Input: a mode byte, a little-endian 16-bit length adjustment (within 4096 either way), a
+// slicing seed, then the content. Unpacked, the stream is the content repeated to
+// k * 49152 + adjustment bytes (k up to 2), so that a few bytes of input reach every piece
+// boundary; gzipped, it is the content's first KiB.
 #include "FuzzCheck.h"
 
 #include "ContainerBuilder.h"
@@ -60,14 +60,15 @@ QByteArray repeatedTo(const QByteArray& content, qsizetype length)
     return stream;
 }
 
-// Feeds `packed` to `cutter` in slices, moving whole-piece slices in as arrays of their own
-// when the coin says so, as the preparation does with what it reads.
+// Feeds `packed` to `cutter` in slices, moving a whole piece that starts a piece in as an
+// array of its own when the coin says so, as the preparation does with what it reads (any
+// other array is taken as a view, so only those are worth a copy).
 void appendInSlices(ptcdrop::PieceCutter& cutter, QByteArrayView packed, Slicer& slicer,
                     const ptcdrop::PieceCutter::Emit& sink)
 {
     while (!packed.isEmpty()) {
         const qsizetype length = std::min(slicer.next(), packed.size());
-        if (slicer.coin())
+        if (length == ptcdrop::ptc::kPayloadSize && cutter.room() == length && slicer.coin())
             cutter.append(packed.first(length).toByteArray(), sink);
         else
             cutter.append(packed.first(length), sink);
@@ -118,8 +119,9 @@ void checkContainer(Piece&& piece)
     FUZZ_CHECK(fields.name == field);
     const QByteArrayView stored = QByteArrayView(container).sliced(ptc::kHeaderSize);
     FUZZ_CHECK(stored.first(payload.size()) == payload);
-    FUZZ_CHECK(stored.sliced(payload.size()) ==
-               QByteArray(ptc::kPayloadSize - payload.size(), '\0'));
+    const QByteArrayView fill = stored.sliced(payload.size());
+    FUZZ_CHECK(fill.size() == ptc::kPayloadSize - payload.size() &&
+               fill.count('\0') == fill.size());
 }
 
 } // namespace
@@ -130,13 +132,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     const uint8_t mode = data[0];
-    const auto adjustment = qint16(quint16(data[1]) | quint16(data[2]) << 8);
+    // At most 4 KiB either side of a boundary: the stream stays below 128 KiB, the size
+    // above which the sanitizer's allocator maps and unmaps memory on every run.
+    const qsizetype adjustment =
+        std::clamp<qsizetype>(qint16(quint16(data[1]) | quint16(data[2]) << 8), -4096, 4096);
     Slicer slicer(data[3] | quint32(size) << 8);
     QByteArray content = fuzz::bytesOf(data + 4, size - 4);
     const bool gzip = (mode & 1) != 0;
     const bool byPosition = (mode & 2) != 0;
     const qsizetype wholePieces = (mode >> 2) % 3;
-    const bool buildContainer = (mode & 0x10) != 0;
+    // Building a container digests 49 KiB, more than all the rest of a run costs; where its
+    // bytes land depends on the piece's length and buffer, not on its content, so one
+    // input in four is enough.
+    const bool buildContainer = (mode & 0x30) == 0x30;
     // A name taken from the content: any text, "/" and dots included.
     const QString path = QStringLiteral("/in/") +
                          QString::fromUtf8(content.first(std::min<qsizetype>(content.size(), 12)));
