@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: packing as the preparation streams it (the source in slices of any size,
-// through the streaming deflater with gzip, pieces cut as they complete, whole pieces cut
-// unread and read by position) against the rule for the whole packed buffer at once.
+// Fuzz target: packing as the preparation streams it (the packed stream in slices of any
+// size, pieces cut as they complete, whole pieces cut unread and read by position) against
+// the rule for the whole packed buffer at once. The cutter sees bytes only, so gzipped
+// streams need no case of their own; fuzz_gunzip checks that the streaming deflater makes
+// the bytes of gzippedData.
 //
-// Input: a mode byte, a little-endian 16-bit length adjustment (within 4096 either way), a
-// slicing seed, then the content. Unpacked, the stream is the content repeated to
-// k * 49152 + adjustment bytes (k up to 2), so that a few bytes of input reach every piece
-// boundary; gzipped, it is the content's first KiB.
+// Input: a mode byte (bit 0: by position; bits 1-2: k; bits 3 and 4 both set: build a
+// container), a little-endian 16-bit length adjustment (within 4096 either way), a slicing
+// seed, then the content. The stream is the content repeated to k * 49152 + adjustment
+// bytes (k up to 2), so that a few bytes of input reach every piece boundary.
 #include "FuzzCheck.h"
 
 #include "ContainerBuilder.h"
-#include "Deflater.h"
-#include "Gzip.h"
 #include "Naming.h"
 #include "Packing.h"
 #include "PtcFormat.h"
@@ -137,14 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype adjustment =
         std::clamp<qsizetype>(qint16(quint16(data[1]) | quint16(data[2]) << 8), -4096, 4096);
     Slicer slicer(data[3] | quint32(size) << 8);
-    QByteArray content = fuzz::bytesOf(data + 4, size - 4);
-    const bool gzip = (mode & 1) != 0;
-    const bool byPosition = (mode & 2) != 0;
-    const qsizetype wholePieces = (mode >> 2) % 3;
+    const QByteArray content = fuzz::bytesOf(data + 4, size - 4);
+    const bool byPosition = (mode & 1) != 0;
+    const qsizetype wholePieces = ((mode >> 1) & 3) % 3;
     // Building a container digests 49 KiB, more than all the rest of a run costs; where its
     // bytes land depends on the piece's length and buffer, not on its content, so one
     // input in four is enough.
-    const bool buildContainer = (mode & 0x30) == 0x30;
+    const bool buildContainer = (mode & 0x18) == 0x18;
     // A name taken from the content: any text, "/" and dots included.
     const QString path = QStringLiteral("/in/") +
                          QString::fromUtf8(content.first(std::min<qsizetype>(content.size(), 12)));
@@ -154,69 +153,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         streamed.append(std::move(piece));
     };
     PieceCutter cutter(path);
-    QByteArray packed;
-
-    if (gzip) {
-        // Compressing costs far more than cutting: a short source shows how slicing meets
-        // the deflater, and the plain stream covers every piece boundary.
-        content.truncate(1024);
-        // An empty source packs as an empty stream, never as an empty gzip member.
-        if (!content.isEmpty()) {
-            const std::optional<QByteArray> whole = gzippedData(content);
-            FUZZ_CHECK(whole.has_value());
-            packed = *whole;
-            Deflater deflater;
-            FUZZ_CHECK(deflater.isValid());
-            QByteArray out;
-            QByteArrayView rest(content);
-            QByteArray all;
-            while (!rest.isEmpty()) {
-                const qsizetype length = std::min(slicer.next() % 257 + 1, rest.size());
-                out.resize(0);
-                FUZZ_CHECK(deflater.append(rest.first(length), out));
-                rest = rest.sliced(length);
-                all += out;
-                appendInSlices(cutter, out, slicer, keep);
-            }
-            out.resize(0);
-            FUZZ_CHECK(deflater.finish(out));
-            all += out;
-            appendInSlices(cutter, out, slicer, keep);
-            // zlib decides its blocks from the bytes alone, not from how they were sliced.
-            FUZZ_CHECK(all == packed);
+    const QByteArray packed = repeatedTo(content, wholePieces * ptc::kPayloadSize + adjustment);
+    QByteArrayView rest(packed);
+    // A first read of any length, then, between pieces, the rest may be cut unread and
+    // read by position, as the preparation does for an unpacked source.
+    const qsizetype first = std::min(slicer.next(), rest.size());
+    appendInSlices(cutter, rest.first(first), slicer, keep);
+    rest = rest.sliced(first);
+    if (byPosition) {
+        while (!rest.isEmpty() && cutter.room() != ptc::kPayloadSize) {
+            const qsizetype length = std::min(cutter.room(), rest.size());
+            appendInSlices(cutter, rest.first(length), slicer, keep);
+            rest = rest.sliced(length);
         }
-        cutter.finish(keep);
+    }
+    if (byPosition && cutter.room() == ptc::kPayloadSize) {
+        for (;;) {
+            const qsizetype length = std::min(ptc::kPayloadSize, rest.size());
+            Piece piece = cutter.cutUnread(length);
+            FUZZ_CHECK(piece.payload.isEmpty());
+            piece.payload = payloadBuffer(length);
+            piece.payload.append(rest.first(length));
+            streamed.append(std::move(piece));
+            rest = rest.sliced(length);
+            if (length < ptc::kPayloadSize)
+                break;
+        }
     } else {
-        packed = repeatedTo(content, wholePieces * ptc::kPayloadSize + adjustment);
-        QByteArrayView rest(packed);
-        // A first read of any length, then, between pieces, the rest may be cut unread and
-        // read by position, as the preparation does for an unpacked source.
-        const qsizetype first = std::min(slicer.next(), rest.size());
-        appendInSlices(cutter, rest.first(first), slicer, keep);
-        rest = rest.sliced(first);
-        if (byPosition) {
-            while (!rest.isEmpty() && cutter.room() != ptc::kPayloadSize) {
-                const qsizetype length = std::min(cutter.room(), rest.size());
-                appendInSlices(cutter, rest.first(length), slicer, keep);
-                rest = rest.sliced(length);
-            }
-        }
-        if (byPosition && cutter.room() == ptc::kPayloadSize) {
-            for (;;) {
-                const qsizetype length = std::min(ptc::kPayloadSize, rest.size());
-                Piece piece = cutter.cutUnread(length);
-                FUZZ_CHECK(piece.payload.isEmpty());
-                piece.payload = payloadBuffer(length);
-                piece.payload.append(rest.first(length));
-                streamed.append(std::move(piece));
-                rest = rest.sliced(length);
-                if (length < ptc::kPayloadSize)
-                    break;
-            }
-        } else {
-            appendInSlices(cutter, rest, slicer, keep);
-            cutter.finish(keep);
-        }
+        appendInSlices(cutter, rest, slicer, keep);
+        cutter.finish(keep);
     }
 
     FUZZ_CHECK(cutter.piecesCut() == quint64(streamed.size()));
