@@ -913,8 +913,8 @@ void TestCli::inspectOutputFailure()
 // which holding the file would need four times over. The digest covers it to its end.
 void TestCli::inspectLargeContainerInBoundedMemory()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer reserves far more address space than any limit leaves");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("The sanitizer reserves far more address space than any limit leaves");
 #endif
     constexpr qint64 kLength = qint64(4) << 30;
     QTemporaryDir dir;
