@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     const uint8_t mode = data[0];
-    // At most 4 KiB either side of a boundary: the stream stays below 128 KiB, the size
-    // above which the sanitizer's allocator maps and unmaps memory on every run.
+    // At most 4 KiB either side of a boundary: what lies further from one adds copying,
+    // not cases.
     const qsizetype adjustment =
         std::clamp<qsizetype>(qint16(quint16(data[1]) | quint16(data[2]) << 8), -4096, 4096);
     Slicer slicer(data[3] | quint32(size) << 8);
