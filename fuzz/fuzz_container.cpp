@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(tag == (container ? QString::fromLatin1(fields.tag) : QString()));
     FUZZ_CHECK(containerTag(QStringLiteral("/in/DROP.PtC"), bytes).value_or(QString()) == tag);
     FUZZ_CHECK(containerTag(QStringLiteral("/in/drop.bin"), bytes).value_or(QString()).isEmpty());
-    FUZZ_CHECK(containerTag(QStringLiteral("/in/drop.ptc"), bytes.left(ptc::kHeaderSize)).value_or(QString()) == tag);
+    FUZZ_CHECK(containerTag(QStringLiteral("/in/drop.ptc"), bytes.left(ptc::kHeaderSize))
+                   .value_or(QString()) == tag);
 
     const quint64 length = ptc::payloadLength(fields.dataSize);
     FUZZ_CHECK(length <= 0xFFFF);
@@ -66,13 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(trimmed.size() <= available);
     FUZZ_CHECK(bytes.mid(ptc::kHeaderSize).startsWith(trimmed));
     const QByteArray payload = bytes.mid(ptc::kHeaderSize, qsizetype(length));
-    for (qsizetype i = trimmed.size(); i < payload.size(); ++i)
-        FUZZ_CHECK(payload[i] == '\0');
+    if (trimmed.size() < payload.size())
+        FUZZ_CHECK(payload.sliced(trimmed.size()).count('\0') == payload.size() - trimmed.size());
 
-    // Any length beyond the file's end, however large, means "up to the file's end".
-    for (const quint64 beyond :
-         {quint64(available) + 1, quint64(1) << 63, ~quint64(0) - 47, ~quint64(0)})
-        FUZZ_CHECK(gzipData(bytes, beyond) == gzipData(bytes, quint64(available)));
+    // Any length beyond the file's end, however large, means "up to the file's end". One
+    // such length per input, picked by its size: each costs a scan of the whole payload.
+    const quint64 beyond[] = {quint64(available) + 1, quint64(1) << 63, ~quint64(0) - 47,
+                              ~quint64(0)};
+    FUZZ_CHECK(gzipData(bytes, beyond[size % 4]) == gzipData(bytes, quint64(available)));
 
     const Extracted raw = extractGRP(bytes, false);
     checkFileName(raw.fileName, fields.name, ptc::kDataSuffix);

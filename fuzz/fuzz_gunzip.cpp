@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: the gunzipper on arbitrary bytes, whole and in chunks, and round trips.
+// Fuzz target: the gunzipper on arbitrary bytes, whole and in chunks, and round trips
+// through both compressors (whole buffer and streaming).
 #include "FuzzCheck.h"
 
+#include "Deflater.h"
 #include "GunzipStream.h"
 #include "Gzip.h"
 
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         });
         bool ok = true;
         for (qsizetype at = 0; ok && at < bytes.size(); at += chunk)
-            ok = stream.feed(bytes.mid(at, chunk));
+            ok = stream.feed(QByteArrayView(bytes).sliced(at, std::min(chunk, bytes.size() - at)));
         ok = ok && stream.finish();
         FUZZ_CHECK(ok == whole.has_value());
         if (ok)
@@ -40,11 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Packing with the switch on compresses a whole file; unpacking must give it back, also
-    // with the zero fill of a container behind it and as one of several members.
-    if (size > 0 && size <= 4096) {
+    // with the zero fill of a container behind it and as one of several members. Compressing
+    // costs far more than reading, so only short inputs make the round trip: framing, the
+    // zero fill and truncation show at any length.
+    if (size > 0 && size <= 1024) {
         const std::optional<QByteArray> packed = gzippedData(bytes);
         FUZZ_CHECK(packed.has_value());
-        FUZZ_CHECK(gunzippedData(*packed) == bytes);
+        // Packing streams the source through the deflater in slices: the same member.
+        Deflater deflater;
+        QByteArray streamed;
+        const qsizetype slice = 1 + data[0] % 257;
+        for (qsizetype at = 0; at < bytes.size(); at += slice)
+            FUZZ_CHECK(deflater.append(
+                QByteArrayView(bytes).sliced(at, std::min(slice, bytes.size() - at)), streamed));
+        FUZZ_CHECK(deflater.finish(streamed) && streamed == *packed);
+        // With zero fill behind it (zero fill changes nothing, as checked above for any
+        // input, so this also covers the member alone).
         FUZZ_CHECK(gunzippedData(*packed + QByteArray(64, '\0')) == bytes);
         FUZZ_CHECK(gunzippedData(*packed + *packed) == bytes + bytes);
         // A stream or a second member cut short is never a result.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: base names of packed files and the container extension rule on arbitrary
-// UTF-16 paths (lone surrogates and "/" included).
+// Fuzz target: base names of packed files, the container extension rule and the shown form
+// of text on arbitrary UTF-16 paths (lone surrogates and "/" included).
 #include "FuzzCheck.h"
 
 #include "Classification.h"
 #include "Naming.h"
+#include "PathBytes.h"
 #include "PathRules.h"
 
 #include <QStringDecoder>
@@ -61,5 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool expected =
         dot > 0 && component.sliced(dot + 1).toUpper() == QLatin1StringView("PTC");
     FUZZ_CHECK(ptcdrop::hasContainerExtension(path) == expected);
+
+    // Shown text acts on no terminal: no control, no bidirectional control, no lone
+    // surrogate; and it is never shorter than the text.
+    const QString shown = ptcdrop::readableText(path);
+    FUZZ_CHECK(fuzz::isValidUtf16(shown) && shown.size() >= path.size());
+    for (const QChar c : shown)
+        FUZZ_CHECK(!ptcdrop::isTerminalControl(c.unicode()));
     return 0;
 }

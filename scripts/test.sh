@@ -17,6 +17,7 @@ quick=0
 
 scripts/deps.sh
 scripts/check-spdx.sh
+scripts/check-layers.sh
 
 # run_preset PRESET [TARGET...]: configure, build (only the targets named, when any), test.
 run_preset() {

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${PTCDROP_FUZZ_SECONDS:-30}
-targets=(fuzz_container fuzz_gunzip fuzz_naming)
+targets=(fuzz_container fuzz_gunzip fuzz_naming fuzz_packing)
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]}"
@@ -30,7 +30,11 @@ for target in "${targets[@]}"; do
   # Fuzzing adds inputs to its corpus; the committed seeds stay as they are.
   cp -r "fuzz/corpus/$area" "$work/$area"
   echo "-- $target: ${seconds}s"
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # Inputs of at most 4 KiB: every field of the format lies in its first 60 bytes and the
+  # rules on lengths act alike on a short file, while a 49 KiB input may inflate to 50 MiB
+  # and costs each run a hundred times more. (fuzz_packing reaches every piece boundary
+  # from a few bytes.)
+  "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$target-" "$work/$area" 2>"$work/$target.log" || {
     tail -n 60 "$work/$target.log" >&2
     echo "$target failed: see $artifacts/" >&2

@@ -2,6 +2,8 @@
 // The window's command line: [--join] [--gzip] [--] FILE..., --help, --version.
 #include "WindowArguments.h"
 
+#include "PathBytes.h"
+
 namespace ptcdrop {
 namespace {
 
@@ -43,8 +45,7 @@ WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
             return result;
         } else {
             result.action = WindowArguments::Action::UsageError;
-            result.error =
-                QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(argument));
+            result.error = QStringLiteral("unknown option '%1'").arg(readableBytes(argument));
             return result;
         }
     }

@@ -3,17 +3,18 @@
 #include "ConsoleAlert.h"
 
 #include "Console.h"
-#include "ConsoleText.h"
+#include "PathBytes.h"
 #include "Messages.h"
 
 namespace ptcdrop {
 
-// Every alert is exactly one line, so that scripts can count and parse them: control
-// characters that a file name, a tag or a name field may carry are shown as escapes.
+// Every alert is exactly one line, so that scripts can count and parse them: the message
+// text shows the control characters a file name, a tag or a name field may carry as escapes
+// (readableText()).
 void ConsoleAlert::alert(const Alert& alert)
 {
     ++m_count;
-    m_console.printErr("ptcdrop-cli: " + oneLine(messageText(alert)).toUtf8() + '\n');
+    m_console.printErr("ptcdrop-cli: " + messageText(alert).toUtf8() + '\n');
 }
 
 } // namespace ptcdrop

@@ -3,7 +3,7 @@
 #include "FileReport.h"
 
 #include "Console.h"
-#include "ConsoleText.h"
+#include "PathBytes.h"
 
 namespace ptcdrop {
 
@@ -22,18 +22,18 @@ void FileReport::fileDone(const FileOutcome& outcome)
 {
     const QList<Alert> problems = std::exchange(m_pending, {});
     QByteArray lines;
-    const QString source = oneLine(outcome.source);
+    const QString source = readableText(outcome.source);
     switch (m_form) {
     case Form::Quiet:
         return;
     case Form::Verbose:
         for (const QString& output : outcome.outputs)
-            lines += (source + QLatin1StringView(" -> ") + oneLine(output) + u'\n').toUtf8();
+            lines += (source + QLatin1StringView(" -> ") + readableText(output) + u'\n').toUtf8();
         break;
     case Form::Planned:
         for (const OutputRecord& output : outcome.records)
             lines += (qtTrId(output.replaced ? "cli.plan.replaces" : "cli.plan.new")
-                          .arg(source, oneLine(output.path)) +
+                          .arg(source, readableText(output.path)) +
                       u'\n')
                          .toUtf8();
         break;

@@ -3,7 +3,7 @@
 #include "ProgressLine.h"
 
 #include "Console.h"
-#include "ConsoleText.h"
+#include "PathBytes.h"
 
 #include <QCoreApplication>
 
@@ -69,7 +69,7 @@ void ProgressLine::stop()
 QString ProgressLine::text(qsizetype index, qsizetype count, const QString& name, qint64 done,
                            qint64 total, int columns)
 {
-    const QString shown = oneLine(name);
+    const QString shown = readableText(name);
     // Every argument in one pass: a "%4" in the name stays as it is.
     const auto compose = [&](const QString& fileName) {
         const QString at = QString::number(index + 1);

@@ -5,7 +5,7 @@
 #include "Console.h"
 #include "ConsoleAlert.h"
 #include "ConsoleStreams.h"
-#include "ConsoleText.h"
+#include "PathBytes.h"
 #include "Conversion.h"
 #include "DroppedNames.h"
 #include "FileInspection.h"
@@ -32,10 +32,11 @@ namespace {
 constexpr int kExitAlerted = 1;
 constexpr int kExitUsage = 2;
 
-// The argument at fault is shown as a message shows a name: escapes, not control characters.
+// The argument at fault is shown as a message shows a name: escapes, not control characters
+// (readableBytes() where the message is made).
 int usageError(ptcdrop::Console& console, const QString& message)
 {
-    console.printErr("ptcdrop-cli: " + ptcdrop::oneLine(message).toUtf8() + '\n' +
+    console.printErr("ptcdrop-cli: " + message.toUtf8() + '\n' +
                      qtTrId("cli.usage.try").toUtf8() + '\n');
     return kExitUsage;
 }
@@ -60,9 +61,7 @@ int inspect(ptcdrop::Console& console, const QList<QByteArray>& arguments, bool 
             file ? ptcdrop::inspectFile(*file, *file) : ptcdrop::inspectUnnamable(argument);
         fault = fault || inspection.isFault();
         if (json)
-            console.printOut(
-                QJsonDocument(ptcdrop::inspectionJson(inspection)).toJson(QJsonDocument::Compact) +
-                '\n');
+            console.printOut(ptcdrop::jsonLine(ptcdrop::inspectionJson(inspection)));
         else
             console.printOut(ptcdrop::inspectionText(inspection).toUtf8());
     }

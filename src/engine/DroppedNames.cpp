@@ -21,7 +21,8 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
             paths.append(*path);
             continue;
         }
-        alerts.alert(Alert{QString::fromLatin1(keys::kName), readableBytes(name)});
+        // The name as it is; the message shows its bytes that are not text as \xNN.
+        alerts.alert(Alert{QString::fromLatin1(keys::kName), textOfBytes(name)});
         ++refused.alertsShown;
     }
     if (refused.alertsShown > 0)

@@ -3,10 +3,14 @@
 #include "FileInspection.h"
 
 #include "Classification.h"
+#include "ContainerBuilder.h"
 #include "FileSystem.h"
 #include "PathBytes.h"
+#include "PathRules.h"
 #include "PtcFormat.h"
 #include "SeriesJoin.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -23,6 +27,48 @@ QString unreadableReason(const QString& path)
     if (!info->isRegularFile)
         return QStringLiteral("not a regular file");
     return QStringLiteral("read error");
+}
+
+// What inspection needs of a container: its first bytes, as far as any reader reaches, and
+// the length and digest of all of it.
+struct ContainerRead
+{
+    QByteArray head;
+    quint64 length = 0;
+    QByteArray digest;
+};
+
+// Reads the container at `path` to its end in slices, so that a file of any size is
+// inspected in the memory of one slice and the head. No result when it cannot be opened
+// as a regular file or a read fails.
+std::optional<ContainerRead> readContainer(const QString& path)
+{
+    constexpr qint64 kSlice = 1 << 20;
+    const std::optional<fs::Handle> folder = fs::openFolder(paths::removeLastComponent(path));
+    if (!folder)
+        return std::nullopt;
+    const std::optional<fs::Source> source =
+        fs::openSource(*folder, QFile::encodeName(paths::lastComponent(path)));
+    if (!source)
+        return std::nullopt;
+    ContainerRead read;
+    ContainerDigester digester;
+    QByteArray slice(qsizetype(std::min<qint64>(kSlice, std::max<qint64>(source->size, 1)) + 1),
+                     Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = fs::readSome(*source, slice.data(), slice.size());
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        const QByteArrayView bytes(slice.constData(), qsizetype(got));
+        const qsizetype wanted = std::max<qsizetype>(0, ptc::kContainerReach - read.head.size());
+        read.head.append(bytes.first(std::min<qsizetype>(wanted, bytes.size())));
+        digester.append(bytes);
+        read.length += quint64(got);
+    }
+    read.digest = digester.result();
+    return read;
 }
 
 } // namespace
@@ -52,12 +98,12 @@ Inspection inspectFile(const QString& path, const QString& shownPath)
         return result;
     }
 
-    const std::optional<QByteArray> bytes = fs::readRegularFile(path);
-    if (!bytes) {
+    const std::optional<ContainerRead> read = readContainer(path);
+    if (!read) {
         result.problem = unreadableReason(path);
         return result;
     }
-    describeContainer(result, *bytes, quint64(bytes->size()), *tag);
+    describeContainer(result, read->head, read->length, *tag, read->digest);
     if (*tag == QLatin1StringView(ptc::kTagGRP))
         result.series = seriesOfPiece(path);
     return result;
@@ -66,7 +112,7 @@ Inspection inspectFile(const QString& path, const QString& shownPath)
 Inspection inspectUnnamable(const QByteArray& nameBytes)
 {
     Inspection result;
-    result.path = readableBytes(nameBytes);
+    result.path = textOfBytes(nameBytes);
     result.problem = QStringLiteral("the name is not valid UTF-8");
     return result;
 }

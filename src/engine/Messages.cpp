@@ -3,6 +3,8 @@
 // when the table has no entry for it.
 #include "Messages.h"
 
+#include "PathBytes.h"
+
 #include <QTranslator>
 
 namespace ptcdrop {
@@ -10,8 +12,10 @@ namespace ptcdrop {
 QString messageText(const Alert& alert)
 {
     QString text = qtTrId(alert.key.toUtf8().constData());
+    // The argument is a name or a field read from a file: shown escaped, so that no
+    // control character reaches a terminal or breaks the one line a message takes.
     if (alert.argument)
-        text.replace(QLatin1StringView("%@"), *alert.argument);
+        text.replace(QLatin1StringView("%@"), readableText(*alert.argument));
     if (!alert.reason.isEmpty())
         text += u' ' + alert.reason;
     return text;

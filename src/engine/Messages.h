@@ -12,8 +12,9 @@ class QTranslator;
 namespace ptcdrop {
 
 // The text of the key from the installed string table, or the key itself when the table
-// has no entry. The argument replaces every "%@"; nothing else is interpreted. The system's
-// reason, when the alert has one, follows the text after a space.
+// has no entry. The argument, as readableText() shows it, replaces every "%@"; nothing else
+// is interpreted. The system's reason, when the alert has one, follows the text after a
+// space.
 QString messageText(const Alert& alert);
 
 // Loads the embedded string table for `locale` (English when there is no better match)

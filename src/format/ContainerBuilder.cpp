@@ -62,4 +62,22 @@ QByteArray containerDigest(QByteArrayView container)
     return hash.result();
 }
 
+ContainerDigester::ContainerDigester() : m_hash(QCryptographicHash::Md5)
+{
+    m_hash.addData(QByteArrayView(ptc::kDigestPrefix));
+}
+
+void ContainerDigester::append(QByteArrayView slice)
+{
+    // The bytes before offset 36 (the digest among them) are not digested.
+    const qint64 skipped = std::clamp<qint64>(ptc::kDigestedOffset - m_seen, 0, slice.size());
+    m_seen += slice.size();
+    m_hash.addData(slice.sliced(skipped));
+}
+
+QByteArray ContainerDigester::result() const
+{
+    return m_hash.result();
+}
+
 } // namespace ptcdrop

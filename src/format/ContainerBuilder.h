@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 
 namespace ptcdrop {
 
@@ -20,5 +21,20 @@ QByteArray payloadBuffer(qsizetype capacity);
 // The digest the format requires for a container's bytes: MD5 of "MIRELKAS" followed by
 // everything from offset 36 to the end.
 QByteArray containerDigest(QByteArrayView container);
+
+// containerDigest() of a container that arrives in slices, so that a file of any size is
+// digested in the memory of one slice.
+class ContainerDigester
+{
+public:
+    ContainerDigester();
+    // The next bytes of the container, in order.
+    void append(QByteArrayView slice);
+    QByteArray result() const;
+
+private:
+    QCryptographicHash m_hash;
+    qint64 m_seen = 0;
+};
 
 } // namespace ptcdrop

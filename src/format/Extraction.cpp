@@ -8,8 +8,27 @@
 #include "PtcFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ptcdrop {
+namespace {
+
+// The length of `bytes` without its trailing zero bytes. A payload area is mostly zero fill
+// (49152 bytes of it after a short stream), so whole blocks are compared first.
+qsizetype lengthWithoutZeroFill(QByteArrayView bytes)
+{
+    static constexpr char kZeros[256] = {};
+    qsizetype length = bytes.size();
+    while (length >= qsizetype(sizeof kZeros) &&
+           std::memcmp(bytes.data() + length - sizeof kZeros, kZeros, sizeof kZeros) == 0)
+        length -= qsizetype(sizeof kZeros);
+    while (length > 0 && bytes[length - 1] == '\0')
+        --length;
+    return length;
+}
+
+} // namespace
+
 QByteArray gzipData(const QByteArray& container, quint64 length)
 {
     const qint64 size = container.size();
@@ -18,11 +37,10 @@ QByteArray gzipData(const QByteArray& container, quint64 length)
     // The payload's end, bounded by the file's end before adding, so that no length can
     // wrap the sum around.
     const quint64 available = quint64(size - ptc::kHeaderSize);
-    qint64 last = qint64(ptc::kHeaderSize) + qint64(std::min(length, available)) - 1;
-    while (last >= ptc::kHeaderSize && container[qsizetype(last)] == '\0')
-        --last;
+    const qsizetype kept = lengthWithoutZeroFill(
+        QByteArrayView(container).sliced(ptc::kHeaderSize, qsizetype(std::min(length, available))));
     // The format's trimmer keeps two bytes past the last non-zero byte.
-    const qint64 end = std::min<qint64>(last + 3, size);
+    const qint64 end = std::min<qint64>(ptc::kHeaderSize + kept + 2, size);
     return container.sliced(ptc::kHeaderSize, qsizetype(end - ptc::kHeaderSize));
 }
 

@@ -2,29 +2,16 @@
 // What inspecting a file says of it, from the bytes the engine read.
 #include "Inspection.h"
 
-#include "ContainerBuilder.h"
+#include "PathBytes.h"
 #include "PtcFormat.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <algorithm>
 
 namespace ptcdrop {
 namespace {
-
-// A path may hold any character but "/" and NUL; control characters would break the lines.
-QString escapedPath(const QString& path)
-{
-    QString shown;
-    shown.reserve(path.size());
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
 
 QString quoted(const QByteArray& bytes)
 {
@@ -43,13 +30,13 @@ bool Inspection::isFault() const
     return kind == Kind::Unreadable || (kind == Kind::Container && !digestMatches);
 }
 
-void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
-                       const QString& tag)
+void describeContainer(Inspection& inspection, const QByteArray& head, quint64 fileLength,
+                       const QString& tag, const QByteArray& computedDigest)
 {
     inspection.kind = Inspection::Kind::Container;
     inspection.fileLength = fileLength;
 
-    const ptc::ContainerFields fields = ptc::readContainerFields(bytes);
+    const ptc::ContainerFields fields = ptc::readContainerFields(head);
     inspection.signature = fields.signature;
     inspection.tag = fields.tag;
     inspection.name = fields.name;
@@ -64,33 +51,27 @@ void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 
         inspection.payloadLength =
             ptc::payloadRange(*inspection.payloadOffset, fields.dataSize, fileLength).length;
 
-    inspection.storedDigest = bytes.mid(ptc::kDigestOffset, ptc::kDigestLength);
-    inspection.computedDigest = containerDigest(bytes);
+    inspection.storedDigest = head.mid(ptc::kDigestOffset, ptc::kDigestLength);
+    inspection.computedDigest = computedDigest;
     inspection.digestMatches = inspection.storedDigest == inspection.computedDigest;
 }
 
 QString escapedBytes(const QByteArray& bytes)
 {
-    QString shown;
-    shown.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const uchar value = uchar(byte);
-        if (value == '\\' || value == '"') {
-            shown += QLatin1Char('\\');
-            shown += QLatin1Char(byte);
-        } else if (value >= 0x20 && value < 0x7f) {
-            shown += QLatin1Char(byte);
-        } else {
-            shown += QStringLiteral("\\x%1").arg(uint(value), 2, 16, QLatin1Char('0'));
-        }
-    }
-    return shown;
+    // Byte for byte, as the container holds them: every byte above ASCII stands for itself
+    // (an undecodable byte to readableText), so that a name field shows its exact bytes.
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text += uchar(byte) < 0x80 ? QChar(char16_t(byte)) : QChar(char16_t(0xdc00 + uchar(byte)));
+    // readableText() never writes a double quote of its own.
+    return readableText(text).replace(QLatin1Char('"'), QLatin1StringView("\\\""));
 }
 
 QString inspectionText(const Inspection& inspection)
 {
     // One arg() call per text: a path holding "%5" must not be taken for a placeholder.
-    const QString path = escapedPath(inspection.path);
+    const QString path = readableText(inspection.path);
     switch (inspection.kind) {
     case Inspection::Kind::Unreadable:
         return QStringLiteral("%1: cannot be read (%2)\n").arg(path, inspection.problem);
@@ -138,7 +119,9 @@ QString inspectionText(const Inspection& inspection)
 QJsonObject inspectionJson(const Inspection& inspection)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("path"), inspection.path);
+    // A name that is not text (its bytes kept as lone surrogates) goes as it is shown.
+    object.insert(QStringLiteral("path"),
+                  inspection.path.isValidUtf16() ? inspection.path : readableText(inspection.path));
     switch (inspection.kind) {
     case Inspection::Kind::Unreadable:
         object.insert(QStringLiteral("kind"), QStringLiteral("unreadable"));
@@ -174,6 +157,22 @@ QJsonObject inspectionJson(const Inspection& inspection)
                                                : QJsonValue(QJsonValue::Null));
     }
     return object;
+}
+
+QByteArray jsonLine(const QJsonObject& object)
+{
+    // Outside its strings JSON is ASCII, so these characters stand inside strings only.
+    const QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QString safe;
+    safe.reserve(json.size());
+    for (const QChar c : json) {
+        const char16_t unit = c.unicode();
+        if (isTerminalControl(unit))
+            safe += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
+        else
+            safe += c;
+    }
+    return safe.toUtf8() + '\n';
 }
 
 } // namespace ptcdrop

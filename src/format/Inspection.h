@@ -24,7 +24,7 @@ struct Inspection
         Container
     };
 
-    QString path; // as the user gave it
+    QString path; // as the user gave it (bytes that are not text as in textOfBytes())
     Kind kind = Kind::Unreadable;
     QString problem; // why the file could not be read, or why it is plain
     quint64 fileLength = 0;
@@ -50,13 +50,15 @@ struct Inspection
     bool isFault() const;
 };
 
-// A container's fields, payload range and digest, from its bytes as read (`bytes`, all of
-// the file or at least all that any reader takes of it) and the file's length; `tag` is
-// its resource tag as the classification gave it.
-void describeContainer(Inspection& inspection, const QByteArray& bytes, quint64 fileLength,
-                       const QString& tag);
+// A container's fields, payload range and digest, from its first bytes (`head`: the whole
+// file, or at least its first ptc::kContainerReach bytes, all that any reader takes of it),
+// the file's length and `computedDigest`, what containerDigest() gives for the whole file;
+// `tag` is its resource tag as the classification gave it.
+void describeContainer(Inspection& inspection, const QByteArray& head, quint64 fileLength,
+                       const QString& tag, const QByteArray& computedDigest);
 
-// Bytes outside printable ASCII, and the backslash and double quote, as \xNN / \\ / \".
+// Bytes outside printable ASCII, and the backslash and double quote, as \xNN / \\ / \"
+// (readableText() of the bytes, each byte above ASCII standing for itself).
 QString escapedBytes(const QByteArray& bytes);
 
 // Several lines: the path and its kind, then one indented line per field.
@@ -64,5 +66,10 @@ QString inspectionText(const Inspection& inspection);
 
 // The same facts for scripts.
 QJsonObject inspectionJson(const Inspection& inspection);
+
+// `object` as one line of compact JSON, safe on a terminal: DEL, the C1 controls and the
+// bidirectional controls that the JSON writer leaves raw inside strings are written as
+// \uNNNN escapes, which a JSON reader turns back into the same characters.
+QByteArray jsonLine(const QJsonObject& object);
 
 } // namespace ptcdrop

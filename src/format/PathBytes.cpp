@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Name bytes to text and back. A name is taken only when it survives the way back that every
-// file call makes (to the local 8-bit encoding, as QFile::encodeName does), so that no spelling can
-// lead to another file.
+// file call makes (to the local 8-bit encoding, as the platform layer encodes names), so that
+// no spelling can lead to another file.
 #include "PathBytes.h"
 
 #include <QStringDecoder>
@@ -68,26 +68,69 @@ std::optional<QByteArray> localFileBytes(const QUrl& url)
     return path;
 }
 
-QString readableBytes(QByteArrayView bytes)
+bool isTerminalControl(char16_t unit)
+{
+    return unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || (unit >= 0x2028 && unit <= 0x202e) ||
+           (unit >= 0x2066 && unit <= 0x2069);
+}
+
+QString readableText(QStringView text)
 {
     QString shown;
-    shown.reserve(bytes.size());
+    shown.reserve(text.size());
+    const auto escape = [&shown](const char* prefix, char16_t unit, int digits) {
+        shown += QLatin1StringView(prefix);
+        shown += QStringLiteral("%1").arg(uint(unit), digits, 16, QLatin1Char('0'));
+    };
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at].unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
+                          QChar::isLowSurrogate(text[at + 1].unicode());
+        if (pair) {
+            shown += text.sliced(at, 2);
+            ++at;
+        } else if (unit == u'\\') {
+            shown += QLatin1StringView("\\\\");
+        } else if (unit < 0x20 || unit == 0x7f) {
+            escape("\\x", unit, 2);
+        } else if (unit >= 0xdc80 && unit <= 0xdcff) {
+            escape("\\x", unit - 0xdc00, 2); // an undecodable byte
+        } else if (isTerminalControl(unit) || QChar::isSurrogate(unit)) {
+            escape("\\u", unit, 4);
+        } else {
+            shown += QChar(unit);
+        }
+    }
+    return shown;
+}
+
+QString textOfBytes(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {
         char32_t codePoint = 0;
         const qsizetype length = sequenceLength(bytes, at, codePoint);
-        if (length == 0 || codePoint == 0) {
-            shown += QStringLiteral("\\x%1").arg(uint(static_cast<unsigned char>(bytes[at])), 2, 16,
-                                                 QLatin1Char('0'));
+        if (length == 0) {
+            text += QChar(char16_t(0xdc00 + static_cast<unsigned char>(bytes[at])));
             ++at;
             continue;
         }
-        if (codePoint == u'\\')
-            shown += QLatin1StringView("\\\\");
-        else
-            shown += QString::fromUcs4(&codePoint, 1);
+        // Not QString::fromUcs4(), which drops a byte order mark at its start.
+        if (QChar::requiresSurrogates(codePoint)) {
+            text += QChar(QChar::highSurrogate(codePoint));
+            text += QChar(QChar::lowSurrogate(codePoint));
+        } else {
+            text += QChar(char16_t(codePoint));
+        }
         at += length;
     }
-    return shown;
+    return text;
+}
+
+QString readableBytes(QByteArrayView bytes)
+{
+    return readableText(textOfBytes(bytes));
 }
 
 } // namespace ptcdrop

@@ -23,8 +23,24 @@ std::optional<QString> pathFromBytes(QByteArrayView bytes);
 // are not UTF-8 are already U+FFFD, so the name can no longer be told from its twin.
 std::optional<QByteArray> localFileBytes(const QUrl& url);
 
-// The bytes as readable text: valid UTF-8 as it reads, every other byte, the zero byte and
-// the backslash as \xNN or \\, so that the user can tell which name is meant.
+// Text made safe to show on a terminal or in a message box, and unambiguous: C0 controls
+// and DEL as \xNN; C1 controls (U+0080-U+009F, U+009B is a terminal's CSI), the
+// bidirectional embeddings, overrides and isolates (U+202A-U+202E, U+2066-U+2069), the line
+// and paragraph separators and lone surrogates as \uNNNN; the backslash as \\. A lone
+// surrogate U+DC80-U+DCFF stands for an undecodable byte (see textOfBytes()) and is shown as
+// that byte, \xNN. Every other character is shown as it is.
+QString readableText(QStringView text);
+
+// True for the characters that act on a terminal instead of showing: the C0 controls, DEL,
+// the C1 controls, the line and paragraph separators and the bidirectional controls.
+bool isTerminalControl(char16_t unit);
+
+// The bytes as text that keeps every byte: valid UTF-8 decoded, every other byte as the
+// lone surrogate U+DC00 + byte. Only for showing; no path is made of it.
+QString textOfBytes(QByteArrayView bytes);
+
+// readableText() of textOfBytes(): valid UTF-8 as it reads, every other byte as \xNN, so
+// that the user can tell which name is meant.
 QString readableBytes(QByteArrayView bytes);
 
 } // namespace ptcdrop

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Path operations. The extension rule differs from QFileInfo's: ".profile" has none, and
+// Path operations. The extension rule differs from Qt's file info: ".profile" has none, and
 // only the last "." splits.
 #include "PathRules.h"
 

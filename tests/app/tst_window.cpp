@@ -5,11 +5,13 @@
 #include "DropAction.h"
 #include "MessageBoxAlert.h"
 #include "Messages.h"
+#include "PathBytes.h"
 #include "ProgressWindow.h"
 #include "PtcFormat.h"
 #include "QvAppDelegate.h"
 #include "QvDropView.h"
 #include "TestFiles.h"
+#include "WindowArguments.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -254,6 +256,7 @@ class TestWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void usageErrorShowsArgumentEscaped();
     void initTestCase();
 
     void dropActionRule_data();
@@ -603,7 +606,7 @@ void TestWindow::nameThatIsNotTextIsRefused()
     QVERIFY(window.waitForBatch());
 
     const QList<Alert> expected{
-        Alert{QStringLiteral("Name"), QString::fromUtf8(root) + QStringLiteral("/\\xff/a.txt")}};
+        Alert{QStringLiteral("Name"), ptcdrop::textOfBytes(root + "/\xff/a.txt")}};
     QCOMPARE(window.alerts.alerts, expected);
     QCOMPARE(allEntries(QFile::decodeName(twin)), twinBefore);
     QCOMPARE(readFile(QFile::decodeName(twin + "/A.ptc")), QByteArray("precious"));
@@ -708,6 +711,17 @@ void TestWindow::busyWhileConverting()
     QVERIFY(!progress->isVisible());
 }
 
+// The window's usage error repeats the unknown option as the command line's does: terminal
+// codes and bytes that are not text as escapes, so that nothing acts on the terminal.
+void TestWindow::usageErrorShowsArgumentEscaped()
+{
+    const ptcdrop::WindowArguments arguments =
+        ptcdrop::parseWindowArguments({"a.txt", "--\x1b]2;owned\x07\n\xc2\x9b\xff"});
+    QCOMPARE(arguments.action, ptcdrop::WindowArguments::Action::UsageError);
+    QCOMPARE(arguments.error,
+             QStringLiteral("unknown option '--\\x1b]2;owned\\x07\\x0a\\u009b\\xff'"));
+}
+
 void TestWindow::messageBox_data()
 {
     QTest::addColumn<QString>("key");
@@ -720,6 +734,8 @@ void TestWindow::messageBox_data()
         << QStringLiteral("The file “<b>x</b>.txt” could not be saved.");
     QTest::newRow("percent signs kept")     << QStringLiteral("Resource") << std::optional(QStringLiteral("%@%")) << true
         << QStringLiteral("The container holds a resource of type “%@%”, which cannot be converted.");
+    QTest::newRow("controls shown escaped") << QStringLiteral("Save") << std::optional(u"a\nb\x1b[2J\u009b\u202e\\.txt"_qs) << false
+        << QStringLiteral("The file “a\\x0ab\\x1b[2J\\u009b\\u202e\\\\.txt” could not be saved.");
     QTest::newRow("no argument")            << QStringLiteral("Directory") << std::optional<QString>() << true
         << QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted.");
     QTest::newRow("key without text")       << QStringLiteral("NoSuchKey") << std::optional(QStringLiteral("arg")) << false

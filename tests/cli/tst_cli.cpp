@@ -5,6 +5,7 @@
 #include "Gzip.h"
 #include "PtcFormat.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -33,6 +34,9 @@ private slots:
     void inspect();
     void inspectBatchWritesNothing();
     void inspectOutputFailure();
+    void inspectLargeContainerInBoundedMemory();
+    void terminalSafety_data();
+    void terminalSafety();
     void pathsResolvedByTheSystem();
     void fileSizeLimitMidBatch();
     void batchCollisions_data();
@@ -291,7 +295,7 @@ void TestCli::nameBytes_data()
         << 2 << QStringList{alertLine("Unknown option '\\x1b[2J'."), kTry} << QByteArray() << RawFiles();
     QTest::newRow("output folder, line break")
         << Bytes() << RawFiles{{"a.txt", "a"}} << Bytes{"-o", "o\nut", "a.txt"}
-        << 2 << QStringList{alertLine("--output-dir: “o\\nut” is not an existing folder"), kTry} << QByteArray() << RawFiles();
+        << 2 << QStringList{alertLine("--output-dir: “o\\x0aut” is not an existing folder"), kTry} << QByteArray() << RawFiles();
     QTest::newRow("output folder not UTF-8")
         << Bytes{ff, replacement} << RawFiles{{"a.txt", "a"}} << Bytes{"-o", ff, "a.txt"}
         << 2 << QStringList{alertLine("--output-dir: the name “\\xff” is not valid UTF-8 text (the bytes shown as \\xNN)"), kTry}
@@ -678,6 +682,135 @@ void TestCli::inspectOutputFailure()
 
 // "link/.." names the parent of the link's target, as the system resolves it, not the
 // folder that holds the link: that file is packed, and its output lands beside it.
+// --inspect reads a container of any size in bounded memory: a 4 GiB container (its
+// header and payload, then a hole of zeros) under an address-space limit of about 1 GB,
+// which holding the file would need four times over. The digest covers it to its end.
+void TestCli::inspectLargeContainerInBoundedMemory()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("The sanitizer reserves far more address space than any limit leaves");
+#endif
+    constexpr qint64 kLength = qint64(4) << 30;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray container = convertDataToPTC("a payload", "HUGE");
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(QByteArrayView(ptc::kDigestPrefix));
+    hash.addData(QByteArrayView(container).sliced(ptc::kDigestedOffset));
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 left = kLength - container.size(); left > 0; left -= zeros.size())
+        hash.addData(QByteArrayView(zeros).first(qsizetype(std::min<qint64>(left, zeros.size()))));
+    container.replace(ptc::kDigestOffset, ptc::kDigestLength, hash.result());
+    {
+        QFile file(dir.filePath(QStringLiteral("HUGE.ptc")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(container), container.size());
+        QVERIFY(file.resize(kLength));
+    }
+    const auto limited = [] {
+        const rlimit limit{rlim_t(1000000) * 1024, rlim_t(1000000) * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    const QByteArray lengthLine = "  file length:  4294967296 bytes\n";
+
+    const Run whole = runCli({"--inspect", "HUGE.ptc"}, dir.path(), limited);
+    QCOMPARE(whole.errLines, QStringList());
+    QVERIFY2(whole.out.contains(lengthLine), whole.out.constData());
+    QVERIFY2(whole.out.contains("  digest:       matches\n"), whole.out.constData());
+    QCOMPARE(whole.exitCode, 0);
+
+    // One byte changed at the very end: the digest no longer matches.
+    {
+        QFile file(dir.filePath(QStringLiteral("HUGE.ptc")));
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(kLength - 1));
+        QCOMPARE(file.write("x", 1), qint64(1));
+    }
+    const Run changed = runCli({"--inspect", "HUGE.ptc"}, dir.path(), limited);
+    QCOMPARE(changed.errLines, QStringList());
+    QVERIFY2(changed.out.contains(lengthLine), changed.out.constData());
+    QVERIFY2(changed.out.contains("  digest:       does not match"), changed.out.constData());
+    QCOMPARE(changed.exitCode, 1);
+}
+
+// The first character in `bytes` that would act on a terminal instead of showing (any
+// control but the line feed that ends a line, C1 controls, bidirectional controls), or
+// an empty string when there is none.
+QString firstTerminalControl(const QByteArray& bytes)
+{
+    for (const QChar c : QString::fromUtf8(bytes)) {
+        const char16_t unit = c.unicode();
+        if (unit != u'\n' &&
+            (unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || (unit >= 0x2028 && unit <= 0x202e) ||
+             (unit >= 0x2066 && unit <= 0x2069)))
+            return QStringLiteral("U+%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+// A name or an argument that carries terminal codes reaches the terminal escaped on every
+// way out: a usage error, a message, --inspect as text and as JSON. Nothing is swallowed
+// or forges a line of its own, and JSON still gives the name back exactly.
+void TestCli::terminalSafety_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("title and clear")    << QByteArray("\x1b]2;owned\x07\x1b[2J\x1b[3J") << "\\x1b]2;owned\\x07\\x1b[2J\\x1b[3J";
+    QTest::newRow("forged line")        << QByteArray("a\nptcdrop-cli: done\r")       << "a\\x0aptcdrop-cli: done\\x0d";
+    QTest::newRow("C1 CSI")             << QByteArray("\xc2\x9b" "2J\xc2\x85")       << "\\u009b2J\\u0085";
+    QTest::newRow("right-to-left")      << QByteArray("a\xe2\x80\xae" "gpj.exe")     << "a\\u202egpj.exe";
+    QTest::newRow("isolate and DEL")    << QByteArray("\xe2\x81\xa7x\x7f")           << "\\u2067x\\x7f";
+    // clang-format on
+}
+
+void TestCli::terminalSafety()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray file = name + ".txt";
+    {
+        QFile plain(dir.path() + u'/' + QString::fromUtf8(file));
+        QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("x") == 1);
+    }
+    const QString shownFile = shown + QStringLiteral(".txt");
+    const auto check = [&](const char* what, const Run& run) {
+        const QByteArray err = run.errLines.join(u'\n').toUtf8();
+        QVERIFY2(firstTerminalControl(run.out).isEmpty(),
+                 qPrintable(QStringLiteral("%1: %2 on stdout")
+                                .arg(QLatin1StringView(what), firstTerminalControl(run.out))));
+        QVERIFY2(firstTerminalControl(err).isEmpty(),
+                 qPrintable(QStringLiteral("%1: %2 on stderr")
+                                .arg(QLatin1StringView(what), firstTerminalControl(err))));
+    };
+
+    const Run usage = runCliBytes({"--" + name, file}, dir.path());
+    check("usage error", usage);
+    QCOMPARE(usage.exitCode, 2);
+    QCOMPARE(usage.errLines, (QStringList{alertLine("Unknown option '" + shown + "'."), kTry}));
+
+    const Run message = runCliBytes({"gone-" + file}, dir.path());
+    check("message", message);
+    QCOMPARE(message.exitCode, 1);
+    QCOMPARE(message.errLines, QStringList{readLine("gone-" + shownFile)});
+
+    const Run text = runCliBytes({"--inspect", file}, dir.path());
+    check("--inspect", text);
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.startsWith((shownFile + QStringLiteral(": plain file (")).toUtf8()),
+             text.out.constData());
+
+    const Run json = runCliBytes({"--inspect", "--json", file}, dir.path());
+    check("--inspect --json", json);
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.out.count('\n'), 1);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object().value(u"path"_qs).toString(),
+             QString::fromUtf8(file));
+}
+
 void TestCli::pathsResolvedByTheSystem()
 {
     QTemporaryDir dir;

@@ -2,8 +2,8 @@
 // Tests of the container builder and of the fields readers take from a container.
 #include "ContainerBuilder.h"
 #include "ExactBuffer.h"
-#include "TestBytes.h"
 #include "PtcFormat.h"
+#include "TestBytes.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -36,6 +36,8 @@ private slots:
     void layout();
     void namesChangeOnlyTheNameField();
     void digestCoversPayloadNotName();
+    void digestInSlices_data();
+    void digestInSlices();
     void fieldsOfShortFiles_data();
     void fieldsOfShortFiles();
 };
@@ -133,6 +135,36 @@ void TestContainer::digestCoversPayloadNotName()
 
     container[49199] = 1; // last byte of the zero fill: covered
     QVERIFY(containerDigest(container) != stored);
+}
+
+// The digest of a container fed in slices is the digest of the whole, however the slices
+// fall around offset 36, where the digested bytes begin; a file longer than a container too.
+void TestContainer::digestInSlices_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("slice");
+
+    const QByteArray container = convertDataToPTC(randomBytes(1000, 2), "NAME");
+    // clang-format off
+    QTest::newRow("bytes one by one")     << container.first(100)              << qsizetype(1);
+    QTest::newRow("slices of 7")          << container                         << qsizetype(7);
+    QTest::newRow("first slice ends at 36") << container                       << qsizetype(36);
+    QTest::newRow("first slice ends past 36") << container                     << qsizetype(37);
+    QTest::newRow("one slice")            << container                         << container.size();
+    QTest::newRow("shorter than 36")      << container.first(20)               << qsizetype(3);
+    QTest::newRow("longer than a container") << container + randomBytes(70000, 3) << qsizetype(65536);
+    // clang-format on
+}
+
+void TestContainer::digestInSlices()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, slice);
+
+    ContainerDigester digester;
+    for (qsizetype at = 0; at < bytes.size(); at += slice)
+        digester.append(QByteArrayView(bytes).sliced(at, std::min(slice, bytes.size() - at)));
+    QCOMPARE(digester.result(), containerDigest(bytes));
 }
 
 void TestContainer::fieldsOfShortFiles_data()

@@ -48,6 +48,16 @@ void TestInput::nameBytes_data()
     QTest::newRow("above U+10FFFF")       << QByteArray("\xf4\x90\x80\x80")      << refused << "\\xf4\\x90\\x80\\x80";
     QTest::newRow("zero byte")            << QByteArray("a\0b", 3)               << refused << "a\\x00b";
     QTest::newRow("backslash, invalid")   << QByteArray("\\x\xff")               << refused << "\\\\x\\xff";
+    // Text, but shown so that nothing reaches a terminal as a control: C0, DEL and C1
+    // controls, bidirectional controls and line separators as escapes.
+    QTest::newRow("escape sequences")     << QByteArray("\x1b]2;owned\x07\x1b[2J") << std::optional<QString>(u"\x1b]2;owned\x07\x1b[2J"_qs) << "\\x1b]2;owned\\x07\\x1b[2J";
+    QTest::newRow("forged line")          << QByteArray("a\nptcdrop-cli: b")    << std::optional<QString>(u"a\nptcdrop-cli: b"_qs) << "a\\x0aptcdrop-cli: b";
+    QTest::newRow("DEL")                  << QByteArray("a\x7f")                 << std::optional<QString>(u"a\x7f"_qs)     << "a\\x7f";
+    QTest::newRow("C1 CSI")               << QByteArray("a\xc2\x9b" "2J")        << std::optional<QString>(u"a\u009b2J"_qs) << "a\\u009b2J";
+    QTest::newRow("right-to-left override") << QByteArray("a\xe2\x80\xae" "txt.exe") << std::optional<QString>(u"a\u202etxt.exe"_qs) << "a\\u202etxt.exe";
+    QTest::newRow("isolates")             << QByteArray("\xe2\x81\xa6x\xe2\x81\xa9") << std::optional<QString>(u"\u2066x\u2069"_qs) << "\\u2066x\\u2069";
+    QTest::newRow("line separator")       << QByteArray("\xe2\x80\xa8")          << std::optional<QString>(u"\u2028"_qs)    << "\\u2028";
+    QTest::newRow("backslash")            << QByteArray("a\\x1b")               << std::optional<QString>(u"a\\x1b"_qs)   << "a\\\\x1b";
     // clang-format on
 }
 
@@ -58,8 +68,7 @@ void TestInput::nameBytes()
     QFETCH(QString, readable);
 
     QCOMPARE(pathFromBytes(bytes), path);
-    if (!path)
-        QCOMPARE(readableBytes(bytes), readable);
+    QCOMPARE(readableBytes(bytes), readable);
 }
 
 // A drop names files by URL; the bytes of the name come back whole, escapes decoded.
@@ -120,6 +129,7 @@ void TestInput::commandLine_data()
     QTest::newRow("value for an option")   << Bytes{"--gzip=yes"}                  << QStringList()              << Bytes()                << "Unexpected value after '--gzip'.";
     QTest::newRow("first error is told")   << Bytes{"-x", "--y"}                   << QStringList()              << Bytes()                << "Unknown option 'x'.";
     QTest::newRow("unknown, not text")     << Bytes{"--\xff"}                      << QStringList()              << Bytes()                << "Unknown option '\\xff'.";
+    QTest::newRow("unknown, terminal codes") << Bytes{"--\x1b]2;owned\x07\n\xc2\x9b"} << QStringList()            << Bytes()                << "Unknown option '\\x1b]2;owned\\x07\\x0a\\u009b'.";
     QTest::newRow("dash and empty")        << Bytes{"-", ""}                       << QStringList()              << Bytes{"-", ""}         << "";
     QTest::newRow("bytes kept")            << Bytes{"\xff/a.txt"}                  << QStringList()              << Bytes{"\xff/a.txt"}    << "";
     // clang-format on

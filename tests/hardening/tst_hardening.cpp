@@ -525,7 +525,7 @@ void HardeningTest::alertStaysOneLine()
     QVERIFY(run.errorText.startsWith(QStringLiteral("ptcdrop-cli: ")));
     QCOMPARE(run.errorLines.size(), 1);
     // The line break is shown as an escape, not dropped.
-    QVERIFY2(run.errorText.contains(QLatin1StringView("\\n")), qPrintable(run.errorText));
+    QVERIFY2(run.errorText.contains(QLatin1StringView("\\x0a")), qPrintable(run.errorText));
 }
 
 // The trimmer starts at the file's last byte whenever the length asks for more than the
