@@ -2,6 +2,7 @@
 // The window program: reads its own arguments first, then starts Qt and the delegate.
 #include "Application.h"
 
+#include "CommandLine.h"
 #include "FileSystem.h"
 #include "QvAppDelegate.h"
 #include "SingleInstance.h"
@@ -30,10 +31,7 @@ int runWindowApplication(int argc, char* argv[], const std::function<void(QvAppD
 {
     // The arguments are read before Qt sees any: Qt would otherwise take a file named like
     // one of its own options (-style=x, -qmljsdebugger=...) for that option.
-    QList<QByteArray> arguments;
-    for (int index = 1; index < argc; ++index)
-        arguments.append(QByteArray(argv[index]));
-    const WindowArguments parsed = parseWindowArguments(arguments);
+    const WindowArguments parsed = parseWindowArguments(argumentsOf(argc, argv));
     switch (parsed.action) {
     case WindowArguments::Action::Help:
         print(stdout, windowUsage());

@@ -2,12 +2,14 @@
 // The window's command line: [--join] [--gzip] [--] FILE..., --help, --version.
 #include "WindowArguments.h"
 
-#include "PathBytes.h"
+#include "CommandLine.h"
 
 namespace ptcdrop {
 namespace {
 
-// The toolkit options a desktop or a test may give a window; each takes one value.
+// The toolkit options a desktop or a test may give a window; each takes one value. They are
+// spelt with one dash and a long name, which the argument reader would take for a group of
+// one-letter options, so they are set apart first.
 bool isToolkitOption(const QByteArray& argument)
 {
     for (const char* option : {"-geometry", "-display", "-platform", "-style"}) {
@@ -22,33 +24,35 @@ bool isToolkitOption(const QByteArray& argument)
 WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
 {
     WindowArguments result;
-    bool optionsEnded = false;
+    QList<QByteArray> rest;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QByteArray& argument = arguments[index];
-        if (!optionsEnded && isToolkitOption(argument) && index + 1 < arguments.size()) {
+        if (argument == "--") {
+            rest.append(arguments.sliced(index));
+            break;
+        }
+        if (isToolkitOption(argument) && index + 1 < arguments.size())
             result.toolkitArguments << argument << arguments[++index];
-            continue;
-        }
-        if (optionsEnded || !argument.startsWith('-') || argument == "-") {
-            result.files.append(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--gzip") {
-            result.gzip = true;
-        } else if (argument == "--join") {
-            result.join = true;
-        } else if (argument == "--help" || argument == "-h") {
-            result.action = WindowArguments::Action::Help;
-            return result;
-        } else if (argument == "--version" || argument == "-v") {
-            result.action = WindowArguments::Action::Version;
-            return result;
-        } else {
-            result.action = WindowArguments::Action::UsageError;
-            result.error = QStringLiteral("unknown option '%1'").arg(readableBytes(argument));
-            return result;
-        }
+        else
+            rest.append(argument);
     }
+    const CommandLine command =
+        readCommandLine(rest, {{QStringLiteral("gzip")},
+                               {QStringLiteral("join")},
+                               {QStringLiteral("h"), QStringLiteral("help")},
+                               {QStringLiteral("v"), QStringLiteral("version")}});
+    if (!command.error.isEmpty()) {
+        result.action = WindowArguments::Action::UsageError;
+        result.error = command.error;
+        return result;
+    }
+    if (command.isSet(QStringLiteral("h")))
+        result.action = WindowArguments::Action::Help;
+    else if (command.isSet(QStringLiteral("v")))
+        result.action = WindowArguments::Action::Version;
+    result.gzip = command.isSet(QStringLiteral("gzip"));
+    result.join = command.isSet(QStringLiteral("join"));
+    result.files = command.operands;
     return result;
 }
 

@@ -711,15 +711,16 @@ void TestWindow::busyWhileConverting()
     QVERIFY(!progress->isVisible());
 }
 
-// The window's usage error repeats the unknown option as the command line's does: terminal
-// codes and bytes that are not text as escapes, so that nothing acts on the terminal.
+// The window reads its arguments as the command line does, with the same usage error: the
+// unknown option's terminal codes and bytes that are not text as escapes, so that nothing
+// acts on the terminal.
 void TestWindow::usageErrorShowsArgumentEscaped()
 {
     const ptcdrop::WindowArguments arguments =
         ptcdrop::parseWindowArguments({"a.txt", "--\x1b]2;owned\x07\n\xc2\x9b\xff"});
     QCOMPARE(arguments.action, ptcdrop::WindowArguments::Action::UsageError);
     QCOMPARE(arguments.error,
-             QStringLiteral("unknown option '--\\x1b]2;owned\\x07\\x0a\\u009b\\xff'"));
+             QStringLiteral("Unknown option '\\x1b]2;owned\\x07\\x0a\\u009b\\xff'."));
 }
 
 void TestWindow::messageBox_data()
