@@ -38,7 +38,7 @@ run_preset default
 run_preset sanitize
 # The tsan test preset runs the tests that start the window's worker and the conversion's
 # threads; only what they need is built.
-run_preset tsan tst_window tst_convert tst_cli ptcdrop-cli ptcdrop
+run_preset tsan tst_window tst_convert tst_cli tst_cli_report ptcdrop-cli ptcdrop
 for step in scripts/ci-extra/*.sh; do
   [ -e "$step" ] || continue
   echo "== $(basename "$step")"
