@@ -27,7 +27,7 @@ debs=("$out"/ptcdrop_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ptcdrop_*.deb in $out"
 deb=$(realpath "${debs[0]}")
 version=$(dpkg-deb -f "$deb" Version)
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' ||
+grep -q 'libqt6core6' <<<"$(dpkg-deb -f "$deb" Depends)" ||
   fail "the package does not declare its Qt dependency (is dpkg-shlibdeps installed?)"
 
 echo "-- checking what the package ships (unpacked in $work/root)"
@@ -95,7 +95,7 @@ check_icon() {
 has_window=0
 [ -x "$root/usr/bin/ptcdrop" ] && has_window=1
 if [ $has_window -eq 1 ]; then
-  dpkg-deb -f "$deb" Recommends Depends | grep -q 'qt6-wayland' ||
+  grep -q 'qt6-wayland' <<<"$(dpkg-deb -f "$deb" Recommends Depends)" ||
     fail "the package neither depends on nor recommends qt6-wayland"
 
   desktop-file-validate "$desktop"
@@ -121,7 +121,8 @@ if [ $has_window -eq 1 ]; then
   # Every file manager's context menu entries, and the Nautilus extension's library as a
   # suggestion (Nautilus users have it; others need not pull in its libraries).
   scripts/check-context-menus.sh "$root"
-  dpkg-deb -f "$deb" Suggests Recommends | grep -q 'python3-nautilus' ||
+  # (grep reads a captured copy: with pipefail, grep -q ending early would fail the pipe)
+  grep -q 'python3-nautilus' <<<"$(dpkg-deb -f "$deb" Suggests Recommends)" ||
     fail "the package neither suggests nor recommends python3-nautilus"
 
   # The file type: shared-mime-info builds its database from the package file without a
