@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 // Records every alert as "Key argument", and everything the batch reports, in order, so a
 // test can see not only what was said but when: "progress 1/3", "switch", "alert Save X".
 class ConversionHarness : public ptcdrop::AlertSink
@@ -19,9 +21,9 @@ public:
         conversion.setProgress([this](const ptcdrop::BatchProgress& progress) {
             // Only the steps that come in batch order; in-file steps may come from any thread.
             if (progress.step != ptcdrop::BatchProgress::Step::WithinFile)
-                log.append(QStringLiteral("progress %1/%2")
-                               .arg(progress.fileIndex)
-                               .arg(progress.fileCount));
+                append(QStringLiteral("progress %1/%2")
+                           .arg(progress.fileIndex)
+                           .arg(progress.fileCount));
         });
         conversion.setFileDone([this](const ptcdrop::FileOutcome& outcome) {
             QString line = QString::number(outcome.index);
@@ -40,12 +42,14 @@ public:
         if (alert.argument)
             line += u' ' + *alert.argument;
         alerts.append(line);
-        log.append(QStringLiteral("alert ") + line);
+        append(QStringLiteral("alert ") + line);
     }
 
-    // The switch gives the queued states first, one per read, then `gzip`.
+    // The switch gives the queued states first, one per read, then `gzip`. With jobs, files
+    // prepared side by side read it from their own threads.
     bool readSwitch()
     {
+        const std::lock_guard lock(m_mutex);
         ++switchReads;
         log.append(QStringLiteral("switch"));
         return queuedSwitch.isEmpty() ? gzip : queuedSwitch.takeFirst();
@@ -60,4 +64,13 @@ public:
     QStringList outcomes;
     QStringList outputs;
     ptcdrop::Conversion conversion;
+
+private:
+    void append(const QString& line)
+    {
+        const std::lock_guard lock(m_mutex);
+        log.append(line);
+    }
+
+    std::mutex m_mutex;
 };
