@@ -18,14 +18,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <limits>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ptcdrop;
 
@@ -198,6 +204,56 @@ private:
     bool m_active = false;
 };
 
+// Temporaries this process holds open unnamed in `folder`.
+int unnamedTemporaries(const QString& folder)
+{
+    const QByteArray prefix = QFile::encodeName(QDir(folder).absolutePath()) + "/#";
+    int count = 0;
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray shown(target, std::max<ssize_t>(length, 0));
+        count += shown.startsWith(prefix) && shown.endsWith("(deleted)") ? 1 : 0;
+    }
+    return count;
+}
+
+// An alert sink that keeps the first alert up until released, as a message box does.
+class WaitingSink : public AlertSink
+{
+public:
+    void alert(const Alert& alert) override
+    {
+        std::unique_lock lock(m_mutex);
+        alerts.append(alert.key + u' ' + alert.argument.value_or(QString()));
+        m_up = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    bool waitUntilUp()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_up; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    QStringList alerts; // read once the batch is over
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_up = false;
+    bool m_released = false;
+};
+
 } // namespace
 
 class TestConvert : public QObject
@@ -257,6 +313,8 @@ private slots:
     void eventsOverABatch();
     void cancelWithFilesInFlight_data();
     void cancelWithFilesInFlight();
+    void waitingAlertBoundsWorkAhead_data();
+    void waitingAlertBoundsWorkAhead();
 
 private:
     QTranslator m_strings;
@@ -1353,6 +1411,76 @@ void TestConvert::cancelWithFilesInFlight()
         expected.append(outputs);
     }
     QCOMPARE(entries(dir.path()), sorted(expected));
+}
+
+// While an alert waits for the user, the files after it are prepared only so far: each
+// holds back once its share of unnamed temporaries is spent (with 400 descriptors, the
+// least share: 8), a thread that holds back starts no other file, and nothing prepared
+// ahead is given a name. Released, the batch goes on to give every file's whole series.
+void TestConvert::waitingAlertBoundsWorkAhead_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("two jobs") << 2;
+    QTest::newRow("three jobs") << 3;
+}
+
+void TestConvert::waitingAlertBoundsWorkAhead()
+{
+    QFETCH(int, jobs);
+    constexpr int kShare = 8;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths{dir.filePath("gone.txt")};
+    QList<QByteArray> contents;
+    const QByteArray text = words(2 << 20, 41);
+    for (int i = 1; i <= 5; ++i) {
+        paths.append(dir.filePath(QStringLiteral("f%1.txt").arg(i)));
+        contents.append(text.sliced(i * 4099) + text.first(i * 4099));
+        QVERIFY(writeFile(paths.last(), contents.last()));
+    }
+
+    WaitingSink sink;
+    Conversion conversion(sink, [] { return true; });
+    conversion.setJobs(jobs);
+    DescriptorLimit limit(400);
+    QVERIFY(limit.active());
+    BatchSummary summary;
+    std::thread batch([&] { summary = conversion.writeToFiles(paths); });
+    // On every way out: a failed check must not leave the batch waiting.
+    const auto finish = qScopeGuard([&] {
+        sink.release();
+        if (batch.joinable())
+            batch.join();
+    });
+    QVERIFY(sink.waitUntilUp());
+
+    // Until the count of temporaries has held still for half a second.
+    int held = -1;
+    int still = 0;
+    for (int poll = 0; poll < 3000 && still < 25; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int now = unnamedTemporaries(dir.path());
+        still = now == held && now > 0 ? still + 1 : 0;
+        held = now;
+    }
+    QVERIFY2(still == 25, qPrintable(QStringLiteral("still growing: %1").arg(held)));
+    QVERIFY(held <= jobs * kShare);
+    QCOMPARE(entries(dir.path()),
+             sorted(QStringList{"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}));
+
+    sink.release();
+    batch.join();
+    QCOMPARE(sink.alerts, QStringList{"Read gone.txt"});
+    QCOMPARE(summary.filesConverted, 5);
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray stream = *gzippedData(contents[i - 1]);
+        for (qsizetype piece = 0; piece * kPiece < stream.size(); ++piece) {
+            const QString name = QStringLiteral("F%1_%2").arg(i).arg(piece);
+            QCOMPARE(readFile(dir.filePath(name + ".ptc")),
+                     convertDataToPTC(stream.mid(piece * kPiece, kPiece), name.toLatin1()));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConvert)
