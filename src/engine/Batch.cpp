@@ -258,9 +258,9 @@ PreparedFile Batch::prepare(qsizetype index, PieceWork& work, bool mayWait)
 {
     PreparationContext context = m_context;
     context.openOutputs = m_schedule.openOutputs(index);
-    // With one job nothing is prepared ahead. (Not `m_pooled`: the pool's threads may be
-    // here before it is set.)
-    if (m_jobs > 1) {
+    // With one job nothing is prepared ahead, and a dry run holds no temporaries. (Not
+    // `m_pooled`: the pool's threads may be here before it is set.)
+    if (m_jobs > 1 && !m_context.dryRun) {
         context.beforeOutput = [this, index, mayWait](qint64 held) {
             beforeOutput(index, held, mayWait);
         };
