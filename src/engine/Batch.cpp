@@ -107,9 +107,11 @@ private:
     // Before the file at `index` writes another output, holding `held` already.
     void beforeOutput(qsizetype index, qint64 held, bool mayWait);
     // Under the queue's lock: the preparation of the next file, when it may start now.
-    // The committing thread takes only the file it waits for or a small one: converting a
-    // large later file itself would hold back the commits and alerts before it.
-    WorkQueue::Task startNext(std::optional<qsizetype> waitingFor);
+    // The committing thread takes only a small one: converting a large later file itself
+    // would hold back the commits and alerts before it, and even the large file it waits
+    // for would make one thread more deflate than there are jobs. The pool takes those: a
+    // file not started yet has every file before it committed, so no thread holds back.
+    WorkQueue::Task startNext(bool committing);
     QueuedPieces queuedPieces() { return QueuedPieces(m_queue, m_piecesQueued, 8 * m_jobs); }
     std::optional<PreparedFile> awaitPrepared(qsizetype index);
     void commit(qsizetype index, PreparedFile& file);
@@ -164,12 +166,11 @@ BatchSummary Batch::run()
     const qsizetype count = m_files.size();
     // As many threads as jobs prepare files, so that each core deflates a file of its own;
     // the calling thread commits, and builds pieces or takes a small file while it would
-    // otherwise wait. It never takes a large later file: that would hold back the commits
-    // and alerts before it for as long as the file takes. The descriptor table is grown
-    // first: once threads share it, every time it doubles costs each of them a wait.
+    // otherwise wait (see startNext()). The descriptor table is grown first: once threads
+    // share it, every time it doubles costs each of them a wait.
     if (m_jobs > 1 && count > 0) {
         fs::reserveDescriptors(m_schedule.descriptorsInFlight());
-        m_queue.start(m_jobs, [this] { return startNext(std::nullopt); });
+        m_queue.start(m_jobs, [this] { return startNext(false); });
         m_pooled = m_queue.threads() > 0;
     }
     m_guard.reserve(count);
@@ -221,7 +222,7 @@ std::optional<PreparedFile> Batch::awaitPrepared(qsizetype index)
     {
         std::unique_lock lock(m_queue.mutex());
         m_queue.runUntil(
-            lock, [&] { return resultOf(index).has_value(); }, [&] { return startNext(index); });
+            lock, [&] { return resultOf(index).has_value(); }, [&] { return startNext(true); });
         prepared = std::move(resultOf(index));
         resultOf(index).reset();
     }
@@ -237,15 +238,15 @@ std::optional<PreparedFile> Batch::awaitPrepared(qsizetype index)
     return prepared;
 }
 
-WorkQueue::Task Batch::startNext(std::optional<qsizetype> waitingFor)
+WorkQueue::Task Batch::startNext(bool committing)
 {
     const qsizetype next = m_nextFile;
     if (!m_schedule.mayStart(next, m_committed))
         return {};
-    if (waitingFor && next != *waitingFor && !m_schedule.isSmall(next))
+    if (committing && !m_schedule.isSmall(next))
         return {};
     ++m_nextFile;
-    return [this, next, mayWait = !waitingFor] {
+    return [this, next, mayWait = !committing] {
         QueuedPieces work = queuedPieces();
         PreparedFile prepared = prepare(next, work, mayWait);
         const std::lock_guard lock(m_queue.mutex());
