@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The file engine's figures: whole-process ratios, system calls per container, peak memory.
 #   bench/engine/bench-engine.sh PATH/TO/ptcdrop-cli [FIGURE...]
-# FIGURE is any of gzip jobs-small jobs-large syscalls memory growing (default: all).
+# FIGURE is any of gzip gzip-batch jobs-small jobs-large syscalls memory growing (default:
+# all).
 # Files live on tmpfs (/dev/shm): on a disk, writeback left by earlier runs swings one job
 # by a factor of three. Environment: PTCDROP_BENCH_RUNS (pairs per ratio, default 5),
 # PTCDROP_BENCH_MEMORY_MODES (gzip modes of the memory figure, default off,on),
@@ -13,7 +14,7 @@ set -euo pipefail
 cli=$(realpath "${1:?usage: bench-engine.sh PATH/TO/ptcdrop-cli [FIGURE...]}")
 shift
 figures=("$@")
-[ ${#figures[@]} -eq 0 ] && figures=(gzip jobs-small jobs-large syscalls memory growing)
+[ ${#figures[@]} -eq 0 ] && figures=(gzip gzip-batch jobs-small jobs-large syscalls memory growing)
 runs=${PTCDROP_BENCH_RUNS:-5}
 work=${PTCDROP_BENCH_DIR:-$(mktemp -d /dev/shm/ptcdrop-engine.XXXXXX)}
 mkdir -p "$work"
@@ -68,6 +69,30 @@ for figure in "${figures[@]}"; do
     ratio "pack 256 MiB of text with gzip on, against zlib's own single-threaded time" \
       "cd $work/large && exec $cli --gzip text.txt" \
       "exec pigz -p1 -6 -c $text > $work/large/text.gz"
+    ;;
+  gzip-batch)
+    # Each file is one gzip stream, so a second core helps only by deflating another file.
+    ensure_text
+    for shape in 32x4 8x32; do
+      count=${shape%x*}
+      mib=${shape#*x}
+      batch="$work/batch-$shape"
+      mkdir -p "$batch"
+      for i in $(seq 0 $((count - 1))); do
+        dd if="$text" of="$batch/t$(printf %02d "$i").txt" bs=1M skip=$((i * mib)) \
+          count="$mib" status=none
+      done
+      ratio "pack $count files of $mib MiB of text with --gzip, --jobs 2 against --jobs 1" \
+        "cd $batch && exec $cli --gzip --jobs 2 t*.txt" \
+        "cd $batch && exec $cli --gzip --jobs 1 t*.txt" \
+        "find $batch -name 'T*.ptc' -delete"
+      for jobs in 1 2; do
+        find "$batch" -name 'T*.ptc' -delete
+        (cd "$batch" && /usr/bin/time -v "$cli" --gzip --jobs "$jobs" t*.txt 2> "$work/time.txt")
+        echo "   --jobs $jobs: peak RSS $(awk -F': ' '/Maximum resident/ { printf "%.1f MiB", $2 / 1024 }' "$work/time.txt"), $(awk -F': ' '/Elapsed/ { print $2 }' "$work/time.txt") wall, $(awk -F': ' '/Percent of CPU/ { print $2 }' "$work/time.txt") CPU"
+      done
+      rm -rf "$batch"
+    done
     ;;
   jobs-small)
     mkdir -p "$work/small"

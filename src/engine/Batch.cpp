@@ -55,21 +55,27 @@ public:
     void waitForAll() override {}
 };
 
-// Pieces of one file handed to the queue, at most `limit` at a time so that memory stays
-// bounded; beyond that the file's own thread builds them.
+// Pieces of one file handed to the queue. `queued` (under the queue's lock) counts those of
+// every file of the batch: at most `limit` at a time, so that memory stays bounded however
+// many files are in flight; beyond that the file's own thread builds them.
 class QueuedPieces : public PieceWork
 {
 public:
-    QueuedPieces(WorkQueue& queue, int limit) : m_queue(queue), m_limit(limit) {}
+    QueuedPieces(WorkQueue& queue, int& queued, int limit)
+        : m_queue(queue), m_queued(queued), m_limit(limit)
+    {
+    }
     void submit(std::function<void()> task) override
     {
         {
             const std::lock_guard lock(m_queue.mutex());
-            if (m_outstanding < m_limit) {
+            if (m_queued < m_limit) {
+                ++m_queued;
                 ++m_outstanding;
                 m_queue.push([this, task = std::move(task)] {
                     task();
                     const std::lock_guard done(m_queue.mutex());
+                    --m_queued;
                     --m_outstanding;
                     m_queue.notifyAll();
                 });
@@ -86,8 +92,9 @@ public:
 
 private:
     WorkQueue& m_queue;
+    int& m_queued;
     int m_limit;
-    int m_outstanding = 0;
+    int m_outstanding = 0; // of this file
 };
 
 class Batch
@@ -97,18 +104,23 @@ public:
     BatchSummary run();
 
 private:
-    PreparedFile prepare(qsizetype index, PieceWork& work);
+    // `mayWait`: the preparation may hold back until the commit catches up (never on the
+    // committing thread, which is the one to catch up).
+    PreparedFile prepare(qsizetype index, PieceWork& work, bool mayWait);
+    // Before the file at `index` writes another output, holding `held` already.
+    void beforeOutput(qsizetype index, qint64 held, bool mayWait);
     // Under the queue's lock: the preparation of the next file, when it may start now.
-    // The committing thread takes only the file it waits for or a small one: converting a
-    // large later file itself would hold back the commits and alerts before it.
-    WorkQueue::Task startNext(std::optional<qsizetype> waitingFor);
+    // The committing thread takes only a small one: converting a large later file itself
+    // would hold back the commits and alerts before it, and even the large file it waits
+    // for would make one thread more deflate than there are jobs. The pool takes those: a
+    // file not started yet has every file before it committed, so no thread holds back.
+    WorkQueue::Task startNext(bool committing);
+    QueuedPieces queuedPieces() { return QueuedPieces(m_queue, m_piecesQueued, 8 * m_jobs); }
     std::optional<PreparedFile> awaitPrepared(qsizetype index);
     void commit(qsizetype index, PreparedFile& file);
     void forEachShared(size_t count, const std::function<void(size_t)>& step);
-    std::optional<PreparedFile>& resultOf(qsizetype index)
-    {
-        return m_results[size_t(index % m_schedule.window())];
-    }
+    size_t slotOf(qsizetype index) const { return size_t(index % m_schedule.window()); }
+    std::optional<PreparedFile>& resultOf(qsizetype index) { return m_results[slotOf(index)]; }
 
     const QList<BatchFile>& m_files;
     const BatchSettings& m_settings;
@@ -127,6 +139,11 @@ private:
     std::vector<std::optional<PreparedFile>> m_results;
     qsizetype m_nextFile = 0;
     qsizetype m_committed = 0;
+    // Outputs written by the files after the next to commit: in all, and by slot.
+    qint64 m_heldAhead = 0;
+    std::vector<qint64> m_heldBy;
+    int m_heldBack = 0;     // preparations waiting for the commit to catch up
+    int m_piecesQueued = 0; // pieces on the queue, of every file
 };
 
 Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
@@ -138,7 +155,8 @@ Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
                [this](size_t count, const std::function<void(size_t)>& step) {
                    forEachShared(count, step);
                }),
-      m_folders(m_schedule.foldersKept()), m_results(size_t(m_schedule.window()))
+      m_folders(m_schedule.foldersKept()), m_results(size_t(m_schedule.window())),
+      m_heldBy(size_t(m_schedule.window()), 0)
 {
     // Fewer jobs than asked for when the descriptor limit allows no more.
     m_jobs = m_schedule.jobs();
@@ -153,12 +171,13 @@ Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
 BatchSummary Batch::run()
 {
     const qsizetype count = m_files.size();
-    // The calling thread is one of the jobs: it prepares and builds too while it would
-    // otherwise wait for the next file. The descriptor table is grown first: once threads
+    // As many threads as jobs prepare files, so that each core deflates a file of its own;
+    // the calling thread commits, and builds pieces or takes a small file while it would
+    // otherwise wait (see startNext()). The descriptor table is grown first: once threads
     // share it, every time it doubles costs each of them a wait.
     if (m_jobs > 1 && count > 0) {
         fs::reserveDescriptors(m_schedule.descriptorsInFlight());
-        m_queue.start(m_jobs - 1, [this] { return startNext(std::nullopt); });
+        m_queue.start(m_jobs, [this] { return startNext(false); });
         m_pooled = m_queue.threads() > 0;
     }
     m_guard.reserve(count);
@@ -177,7 +196,7 @@ BatchSummary Batch::run()
             prepared = awaitPrepared(index);
         } else {
             InlinePieces work;
-            prepared = prepare(index, work);
+            prepared = prepare(index, work, false);
         }
         if (prepared->cancelled || m_report.cancelled())
             break; // its temporaries go with it
@@ -185,9 +204,13 @@ BatchSummary Batch::run()
         prepared.reset();
         const std::lock_guard lock(m_queue.mutex());
         m_committed = index + 1;
+        // The next file is at the commit now: what it holds no longer counts as ahead.
+        qint64& held = m_heldBy[slotOf(m_committed)];
+        m_heldAhead -= held;
+        held = 0;
         // The pool is woken once room for several files has opened, not at every commit:
         // a pool that keeps the window full would otherwise sleep and wake once per file.
-        if (m_nextFile - m_committed <= m_schedule.window() / 2)
+        if (m_heldBack > 0 || m_nextFile - m_committed <= m_schedule.window() / 2)
             m_queue.notifyAll();
     }
     {
@@ -208,7 +231,7 @@ std::optional<PreparedFile> Batch::awaitPrepared(qsizetype index)
     {
         std::unique_lock lock(m_queue.mutex());
         m_queue.runUntil(
-            lock, [&] { return resultOf(index).has_value(); }, [&] { return startNext(index); });
+            lock, [&] { return resultOf(index).has_value(); }, [&] { return startNext(true); });
         prepared = std::move(resultOf(index));
         resultOf(index).reset();
     }
@@ -218,33 +241,40 @@ std::optional<PreparedFile> Batch::awaitPrepared(qsizetype index)
     if (prepared->gzipRead && !prepared->cancelled &&
         *prepared->gzipRead != m_settings.gzipSwitch()) {
         prepared.reset();
-        QueuedPieces work(m_queue, 8 * m_jobs);
-        prepared = prepare(index, work);
+        QueuedPieces work = queuedPieces();
+        prepared = prepare(index, work, false);
     }
     return prepared;
 }
 
-WorkQueue::Task Batch::startNext(std::optional<qsizetype> waitingFor)
+WorkQueue::Task Batch::startNext(bool committing)
 {
     const qsizetype next = m_nextFile;
     if (!m_schedule.mayStart(next, m_committed))
         return {};
-    if (waitingFor && next != *waitingFor && !m_schedule.isSmall(next))
+    if (committing && !m_schedule.isSmall(next))
         return {};
     ++m_nextFile;
-    return [this, next] {
-        QueuedPieces work(m_queue, 8 * m_jobs);
-        PreparedFile prepared = prepare(next, work);
+    return [this, next, mayWait = !committing] {
+        QueuedPieces work = queuedPieces();
+        PreparedFile prepared = prepare(next, work, mayWait);
         const std::lock_guard lock(m_queue.mutex());
         resultOf(next) = std::move(prepared);
         m_queue.notifyAll();
     };
 }
 
-PreparedFile Batch::prepare(qsizetype index, PieceWork& work)
+PreparedFile Batch::prepare(qsizetype index, PieceWork& work, bool mayWait)
 {
     PreparationContext context = m_context;
     context.openOutputs = m_schedule.openOutputs(index);
+    // With one job nothing is prepared ahead, and a dry run holds no temporaries. (Not
+    // `m_pooled`: the pool's threads may be here before it is set.)
+    if (m_jobs > 1 && !m_context.dryRun) {
+        context.beforeOutput = [this, index, mayWait](qint64 held) {
+            beforeOutput(index, held, mayWait);
+        };
+    }
     context.progress = [this, index](qint64 done, qint64 total, qint64 pieces) {
         m_report.progress(BatchProgress::Step::WithinFile, index, done, total, pieces);
     };
@@ -259,6 +289,26 @@ PreparedFile Batch::prepare(qsizetype index, PieceWork& work)
     PreparedFile prepared = prepareFile(file.path, file.handling, context, work);
     prepared.gzipRead = gzipRead;
     return prepared;
+}
+
+void Batch::beforeOutput(qsizetype index, qint64 held, bool mayWait)
+{
+    std::unique_lock lock(m_queue.mutex());
+    const auto atCommit = [&] { return index <= m_committed; };
+    if (atCommit())
+        return;
+    // Waiting, the thread builds queued pieces (of the file at the commit, say); it starts
+    // no file, so that what it holds meanwhile stays one file's buffers.
+    if (mayWait && !m_schedule.mayHoldAhead(index, held, m_heldAhead)) {
+        ++m_heldBack;
+        m_queue.runUntil(
+            lock, [&] { return atCommit() || m_schedule.mayHoldAhead(index, held, m_heldAhead); });
+        --m_heldBack;
+        if (atCommit())
+            return;
+    }
+    ++m_heldAhead;
+    ++m_heldBy[slotOf(index)];
 }
 
 void Batch::commit(qsizetype index, PreparedFile& file)
@@ -290,7 +340,7 @@ void Batch::forEachShared(size_t count, const std::function<void(size_t)>& step)
             step(i);
         return;
     }
-    QueuedPieces work(m_queue, 8 * m_jobs);
+    QueuedPieces work = queuedPieces();
     const size_t share = std::max(kLeast, count / size_t(4 * m_jobs));
     for (size_t begin = 0; begin < count; begin += share) {
         const size_t end = std::min(count, begin + share);

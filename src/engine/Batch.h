@@ -27,9 +27,9 @@ struct BatchFile
 };
 
 // With one job, each file is prepared and committed before the next is opened, on the
-// calling thread. With more, a pool prepares files ahead (and the pieces of one file side
-// by side), while the calling thread commits them and raises their alerts strictly in
-// batch order, so every ordering rule holds as with one job. A file that did not exist
+// calling thread. With more, a pool of as many threads prepares files ahead (and the pieces
+// of one file side by side), while the calling thread commits them and raises their alerts
+// strictly in batch order, so every ordering rule holds as with one job. A file that did not exist
 // when the batch started is opened only after every file before it is committed: an
 // earlier output may be what it names.
 BatchSummary runBatch(const QList<BatchFile>& files, const BatchSettings& settings);

@@ -52,6 +52,12 @@ qint64 BatchSchedule::openOutputs(qsizetype index) const
     return isSmall(index) ? m_smallOpen : m_largeOpen;
 }
 
+bool BatchSchedule::mayHoldAhead(qsizetype index, qint64 held, qint64 heldAhead) const
+{
+    // Past its unnamed share a file would name its outputs, which a kill could leave behind.
+    return held < openOutputs(index) && heldAhead < kHeldAhead;
+}
+
 qint64 BatchSchedule::descriptorsInFlight() const
 {
     // Each small file's pieces in the whole window, and the largest file's as many times as

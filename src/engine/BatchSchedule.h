@@ -9,10 +9,12 @@
 namespace ptcdrop {
 
 // Files are prepared ahead of their commit within a window: many small files (a few
-// pieces each), only a few large ones, so that temporaries waiting behind an alert stay
-// few. Outputs are held open unnamed up to the descriptor budget; the rest of it is kept
-// for sources, folders and the front end. However low the process's descriptor limit, the
-// batch stays within it: fewer jobs, a narrower window, every output named. Pure
+// pieces each), only a few large ones. Outputs are held open unnamed up to the descriptor
+// budget; the rest of it is kept for sources, folders and the front end. However low the
+// process's descriptor limit, the batch stays within it: fewer jobs, a narrower window,
+// every output named. A file ahead of its commit holds its outputs unnamed only, and the
+// files ahead hold a fixed number in all, so that what waits behind an alert stays bounded
+// whatever the files' sizes. Pure
 // bookkeeping: no thread, no lock.
 class BatchSchedule
 {
@@ -29,6 +31,9 @@ public:
     bool mayStart(qsizetype index, qsizetype committed) const;
     // How many outputs of the file at `index` are held open unnamed.
     qint64 openOutputs(qsizetype index) const;
+    // The file at `index`, ahead of its commit and holding `held` outputs, may write one
+    // more while the files ahead hold `heldAhead` in all; else it waits for its commit.
+    bool mayHoldAhead(qsizetype index, qint64 held, qint64 heldAhead) const;
     // The descriptors the files in flight may hold at once, at most.
     qint64 descriptorsInFlight() const;
     // Folders a batch keeps open for files still to come.
@@ -49,6 +54,9 @@ private:
     static constexpr qint64 kPerJob = 3;
     // The commit's own: the folder's lock, and a listing.
     static constexpr qint64 kCommit = 2;
+    // Outputs the files ahead of the commit may hold together: about 192 MiB of pieces,
+    // several files' worth of a batch of large ones, so that the next file seldom waits.
+    static constexpr qint64 kHeldAhead = 4096;
 
     const QList<BatchFile>& m_files;
     int m_jobs = 1;

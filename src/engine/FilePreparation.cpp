@@ -185,6 +185,8 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
     // A piece's payload is either cut already or, with `at` set, read by the piece's own
     // work from that offset of the source.
     const auto build = [&](Piece&& piece, std::optional<qint64> at, qsizetype length) {
+        if (context.beforeOutput)
+            context.beforeOutput(qint64(file.outputs.size()));
         PreparedOutput* output = &file.outputs.emplace_back(PreparedOutput{piece.fileName, {}});
         const bool keepOpen = qint64(piece.index) < openOutputs;
         auto task = [output, folder, keepOpen, piece = std::move(piece), at, length, &source,
@@ -328,6 +330,8 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     if (!extracted.content)
         return failed(std::move(file), work, alertOf(keys::kUnzip, fileName));
     file.action = program ? FileOutcome::Action::ProgramText : FileOutcome::Action::Unpacked;
+    if (context.beforeOutput)
+        context.beforeOutput(0);
     writeOutput(file.outputs.emplace_back(PreparedOutput{extracted.fileName, {}}), *file.folder,
                 *extracted.content, true, context.dryRun);
     // What decoded is complete and checked, so it is kept; that the payload held more than

@@ -60,6 +60,10 @@ struct PreparationContext
     std::function<void(qint64, qint64, qint64)> progress;
     // Outputs up to this many are held open unnamed; later ones get a hidden name.
     qint64 openOutputs = 64;
+    // Called on the file's own thread before each output it adds, with the number it holds
+    // already. It may wait there: a file prepared ahead of its commit holds back once its
+    // share of temporaries is spent, until the commit catches up.
+    std::function<void(qint64 held)> beforeOutput;
     // Every output into this folder; empty: beside its source.
     QString outputFolder;
     // Outputs are built and measured but not written.

@@ -45,6 +45,8 @@ private slots:
     void replacedPermissions();
     void jobsGiveTheSameResults_data();
     void jobsGiveTheSameResults();
+    void jobsGiveTheSameResultsForLargeGzipFiles_data();
+    void jobsGiveTheSameResultsForLargeGzipFiles();
     void longSeriesReplacesItsOutputs();
 };
 
@@ -1045,6 +1047,82 @@ void TestCli::jobsGiveTheSameResults()
             QVERIFY(run.errLines.contains(readLine("missing.txt")));
             QVERIFY(run.errLines.contains(saveLine("NOTES.ptc")));
             QVERIFY(tree.size() > files.size() + 10);
+            continue;
+        }
+        QCOMPARE(run.errLines, baseline);
+        compareTrees(tree, baselineTree);
+    }
+}
+
+// A batch of files of a few megabytes packed with gzip, where several jobs deflate files
+// side by side, gives the outputs and alert lines of one job, byte for byte and in order,
+// with files that fail in the middle: one missing, one of an unknown tag, one whose
+// outputs collide with an earlier file's. With few descriptors the files prepared ahead
+// hold back after a handful of pieces, and the file at the commit names its later ones.
+void TestCli::jobsGiveTheSameResultsForLargeGzipFiles_data()
+{
+    QTest::addColumn<int>("descriptors"); // the process's limit; 0: as given
+    QTest::newRow("descriptors as given") << 0;
+    QTest::newRow("few descriptors") << 400;
+}
+
+void TestCli::jobsGiveTheSameResultsForLargeGzipFiles()
+{
+    QFETCH(int, descriptors);
+
+    // Words in a random order, which compress about 3:1 as prose does.
+    quint32 state = 25;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const auto text = [&next](qsizetype size) {
+        static const QList<QByteArray> words =
+            QByteArray("the of and to in a is that for it as was with be by on not this are or "
+                       "from at which but have an they you were one all can has been if more "
+                       "when will would who so no file folder piece batch stream gzip pack")
+                .split(' ');
+        QByteArray bytes;
+        bytes.reserve(size + 16);
+        while (bytes.size() < size)
+            bytes += words[next() % words.size()] + (next() % 11 == 0 ? ".\n" : " ");
+        bytes.truncate(size);
+        return bytes;
+    };
+    QByteArray noise(2 << 20, Qt::Uninitialized);
+    for (char& byte : noise)
+        byte = char(next());
+    const Files files{
+        {"a.txt", text(3 << 20)}, {"b.bin", noise},
+        {"c.txt", text(3 << 20)}, {"odd.ptc", withTag(convertDataToPTC("odd", "ODD"), "ODD")},
+        {"c.md", text(1 << 20)}, // packs to C_0.ptc ... as c.txt did
+        {"d.txt", text(2 << 20)}};
+    const QStringList arguments{"--gzip", "a.txt",   "b.bin", "missing.txt",
+                                "c.txt",  "odd.ptc", "c.md",  "d.txt"};
+    const std::function<void()> limit = [descriptors] {
+        if (descriptors > 0) {
+            const rlimit few{rlim_t(descriptors), rlim_t(descriptors)};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+        }
+    };
+
+    QStringList baseline;
+    Files baselineTree;
+    for (const char* jobs : {"1", "2", "3"}) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(createFiles(dir.path(), {}, files));
+        const Run run = runCli(QStringList{"--jobs", jobs} + arguments, dir.path(), limit);
+        QCOMPARE(run.exitCode, 1);
+        const Files tree = snapshot(dir.path());
+        if (baseline.isEmpty()) {
+            baseline = run.errLines;
+            baselineTree = tree;
+            QCOMPARE(baseline.size(), 3);
+            QCOMPARE(baseline[0], readLine("missing.txt"));
+            QVERIFY(baseline[2].startsWith(saveLine("C_0.ptc").section(u'“', 0, 0)));
+            QVERIFY(tree.contains("A_17.ptc") && tree.contains("B_42.ptc") &&
+                    tree.contains("D_11.ptc"));
             continue;
         }
         QCOMPARE(run.errLines, baseline);

@@ -18,14 +18,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <limits>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ptcdrop;
 
@@ -54,6 +60,25 @@ QByteArray prose(qsizetype size)
     QByteArray result;
     for (int line = 0; result.size() < size; ++line)
         result += "Line " + QByteArray::number(line % 97) + " of the notes, kept for packing.\n";
+    result.truncate(size);
+    return result;
+}
+
+// Words in a random order: gzip shrinks them about 3:1, as it does prose of its own.
+QByteArray words(qsizetype size, quint32 seed)
+{
+    static const QList<QByteArray> vocabulary =
+        QByteArray("the of and to in a is that for it as was with be by on not this are or from "
+                   "at which but have an they you were one all can has been if more when will "
+                   "would who so no file folder piece batch stream gzip pack")
+            .split(' ');
+    QRandomGenerator generator(seed);
+    QByteArray result;
+    result.reserve(size + 16);
+    while (result.size() < size) {
+        result += vocabulary[generator.bounded(int(vocabulary.size()))];
+        result += generator.bounded(11) == 0 ? ".\n" : " ";
+    }
     result.truncate(size);
     return result;
 }
@@ -157,6 +182,78 @@ private:
     bool m_active = false;
 };
 
+// Lowers the limit on open descriptors for its lifetime: the batch then holds fewer outputs
+// unnamed, and names the rest until their commit.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t count)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(count, m_saved.rlim_cur);
+        m_active = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    bool m_active = false;
+};
+
+// Temporaries this process holds open unnamed in `folder`.
+int unnamedTemporaries(const QString& folder)
+{
+    const QByteArray prefix = QFile::encodeName(QDir(folder).absolutePath()) + "/#";
+    int count = 0;
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray shown(target, std::max<ssize_t>(length, 0));
+        count += shown.startsWith(prefix) && shown.endsWith("(deleted)") ? 1 : 0;
+    }
+    return count;
+}
+
+// An alert sink that keeps the first alert up until released, as a message box does.
+class WaitingSink : public AlertSink
+{
+public:
+    void alert(const Alert& alert) override
+    {
+        std::unique_lock lock(m_mutex);
+        alerts.append(alert.key + u' ' + alert.argument.value_or(QString()));
+        m_up = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    bool waitUntilUp()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_up; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    QStringList alerts; // read once the batch is over
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_up = false;
+    bool m_released = false;
+};
+
 } // namespace
 
 class TestConvert : public QObject
@@ -214,6 +311,10 @@ private slots:
     void damagedContainers_data();
     void damagedContainers();
     void eventsOverABatch();
+    void cancelWithFilesInFlight_data();
+    void cancelWithFilesInFlight();
+    void waitingAlertBoundsWorkAhead_data();
+    void waitingAlertBoundsWorkAhead();
 
 private:
     QTranslator m_strings;
@@ -502,9 +603,8 @@ void TestConvert::packFailedPieceAmongFive()
 
         QCOMPARE(harness.alerts, QStringList{"Save NOTES_2.ptc"});
         QCOMPARE(harness.outcomes, QStringList{"0"});
-        QCOMPARE(entries(dir.path()),
-                 (QStringList{"NOTES_0.ptc", "NOTES_1.ptc", "NOTES_2.ptc", "NOTES_3.ptc",
-                              "notes.txt"}));
+        QCOMPARE(entries(dir.path()), (QStringList{"NOTES_0.ptc", "NOTES_1.ptc", "NOTES_2.ptc",
+                                                   "NOTES_3.ptc", "notes.txt"}));
         QVERIFY(QFileInfo(dir.filePath("NOTES_2.ptc/inside")).isDir());
         for (int i : {0, 1, 3})
             QCOMPARE(readFile(dir.filePath(QStringLiteral("NOTES_%1.ptc").arg(i))),
@@ -1209,8 +1309,8 @@ void TestConvert::eventsOverABatch()
     // clang-format on
     QCOMPARE(harness.switchReads, 4);
     // Every file reached is told of once, in order, with what was written for it.
-    QCOMPARE(harness.outcomes, (QStringList{"0 A.ptc", "1 BOX.dat", "2 PROG.txt", "3", "4", "5",
-                                            "6"}));
+    QCOMPARE(harness.outcomes,
+             (QStringList{"0 A.ptc", "1 BOX.dat", "2 PROG.txt", "3", "4", "5", "6"}));
     QCOMPARE(summary.outputs, (QStringList{dir.filePath("A.ptc"), dir.filePath("BOX.dat"),
                                            dir.filePath("PROG.txt")}));
     QCOMPARE(readFile(dir.filePath("A.ptc")), convertDataToPTC(*gzippedData(text), "A"));
@@ -1218,6 +1318,169 @@ void TestConvert::eventsOverABatch()
     QVERIFY(!QFileInfo::exists(dir.filePath("BOX.txt")));
     QCOMPARE(readFile(dir.filePath("PROG.txt")), grp.sliced(60));
     QCOMPARE(readFile(dir.filePath("NOTES.ptc")), QByteArray("a plain file"));
+}
+
+// A gzip batch of files of a few megabytes cancelled in the middle of a file, with jobs
+// while a later file is being prepared too: the files committed before keep their whole
+// series, nothing is left of the files in flight (no output, no temporary, named or
+// unnamed), and no alert is raised. With few descriptors the file at the commit names its
+// later pieces and the files ahead hold back.
+void TestConvert::cancelWithFilesInFlight_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("descriptors"); // 0: as given
+    // clang-format off
+    QTest::newRow("one job")                  << 1 << 0;
+    QTest::newRow("two jobs")                 << 2 << 0;
+    QTest::newRow("three jobs")               << 3 << 0;
+    QTest::newRow("two jobs, few descriptors") << 2 << 400;
+    // clang-format on
+}
+
+void TestConvert::cancelWithFilesInFlight()
+{
+    QFETCH(int, jobs);
+    QFETCH(int, descriptors);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int kFiles = 6;
+    QStringList paths;
+    QStringList sources;
+    QList<QByteArray> contents;
+    const QByteArray text = words(2 << 20, 40);
+    for (int i = 0; i < kFiles; ++i) {
+        sources.append(QStringLiteral("f%1.txt").arg(i));
+        paths.append(dir.filePath(sources.last()));
+        contents.append(text.sliced(i * 4099) + text.first(i * 4099)); // each its own
+        QVERIFY(writeFile(paths.last(), contents.last()));
+    }
+
+    ConversionHarness harness;
+    harness.gzip = true;
+    harness.conversion.setJobs(jobs);
+    std::atomic<bool> cancel{false};
+    harness.conversion.setCancelFlag(&cancel);
+    // Cancelled once the batch is past its first file, from inside a file in the middle of
+    // its reading: with one job the file at the commit, with more a file after it.
+    std::atomic<qsizetype> at{-1};
+    std::atomic<bool> aheadInFlight{false};
+    std::atomic<qsizetype> cancelledIn{-1};
+    harness.conversion.setProgress([&](const BatchProgress& progress) {
+        if (progress.step == BatchProgress::Step::FileStarted) {
+            at = progress.fileIndex;
+            return;
+        }
+        const qsizetype now = at;
+        if (progress.step != BatchProgress::Step::WithinFile || now < 1 || cancel ||
+            progress.bytesDone == 0 || progress.bytesDone == progress.bytesTotal)
+            return;
+        if (jobs == 1 ? progress.fileIndex == now : progress.fileIndex > now) {
+            aheadInFlight = progress.fileIndex > now;
+            cancelledIn = progress.fileIndex;
+            cancel = true;
+        }
+    });
+    BatchSummary summary;
+    {
+        std::optional<DescriptorLimit> limit;
+        if (descriptors > 0)
+            QVERIFY(limit.emplace(rlim_t(descriptors)).active());
+        summary = harness.conversion.writeToFiles(paths);
+    }
+
+    QVERIFY2(cancel, "the batch was never seen in the middle of a file");
+    QCOMPARE(aheadInFlight.load(), jobs > 1);
+    QVERIFY(summary.cancelled);
+    QCOMPARE(harness.alerts, QStringList());
+    // The files told of are the first few, none from the one cancelled in, each with its
+    // whole series.
+    QVERIFY(!harness.outcomes.isEmpty() && harness.outcomes.size() <= cancelledIn);
+    QStringList expected = sources;
+    for (qsizetype i = 0; i < harness.outcomes.size(); ++i) {
+        const QStringList outputs = harness.outcomes[i].split(u' ').mid(1);
+        QCOMPARE(harness.outcomes[i].section(u' ', 0, 0), QString::number(i));
+        const QByteArray stream = *gzippedData(contents[i]);
+        QCOMPARE(qsizetype(outputs.size()), (stream.size() + kPiece - 1) / kPiece);
+        for (qsizetype piece = 0; piece < outputs.size(); ++piece) {
+            QCOMPARE(outputs[piece], QStringLiteral("F%1_%2.ptc").arg(i).arg(piece));
+            QCOMPARE(readFile(dir.filePath(outputs[piece])),
+                     convertDataToPTC(stream.mid(piece * kPiece, kPiece),
+                                      outputs[piece].chopped(4).toLatin1()));
+        }
+        expected.append(outputs);
+    }
+    QCOMPARE(entries(dir.path()), sorted(expected));
+}
+
+// While an alert waits for the user, the files after it are prepared only so far: each
+// holds back once its share of unnamed temporaries is spent (with 400 descriptors, the
+// least share: 8), a thread that holds back starts no other file, and nothing prepared
+// ahead is given a name. Released, the batch goes on to give every file's whole series.
+void TestConvert::waitingAlertBoundsWorkAhead_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("two jobs") << 2;
+    QTest::newRow("three jobs") << 3;
+}
+
+void TestConvert::waitingAlertBoundsWorkAhead()
+{
+    QFETCH(int, jobs);
+    constexpr int kShare = 8;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths{dir.filePath("gone.txt")};
+    QList<QByteArray> contents;
+    const QByteArray text = words(2 << 20, 41);
+    for (int i = 1; i <= 5; ++i) {
+        paths.append(dir.filePath(QStringLiteral("f%1.txt").arg(i)));
+        contents.append(text.sliced(i * 4099) + text.first(i * 4099));
+        QVERIFY(writeFile(paths.last(), contents.last()));
+    }
+
+    WaitingSink sink;
+    Conversion conversion(sink, [] { return true; });
+    conversion.setJobs(jobs);
+    DescriptorLimit limit(400);
+    QVERIFY(limit.active());
+    BatchSummary summary;
+    std::thread batch([&] { summary = conversion.writeToFiles(paths); });
+    // On every way out: a failed check must not leave the batch waiting.
+    const auto finish = qScopeGuard([&] {
+        sink.release();
+        if (batch.joinable())
+            batch.join();
+    });
+    QVERIFY(sink.waitUntilUp());
+
+    // Until the count of temporaries has held still for half a second.
+    int held = -1;
+    int still = 0;
+    for (int poll = 0; poll < 3000 && still < 25; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int now = unnamedTemporaries(dir.path());
+        still = now == held && now > 0 ? still + 1 : 0;
+        held = now;
+    }
+    QVERIFY2(still == 25, qPrintable(QStringLiteral("still growing: %1").arg(held)));
+    QVERIFY(held <= jobs * kShare);
+    QCOMPARE(entries(dir.path()),
+             sorted(QStringList{"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}));
+
+    sink.release();
+    batch.join();
+    QCOMPARE(sink.alerts, QStringList{"Read gone.txt"});
+    QCOMPARE(summary.filesConverted, 5);
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray stream = *gzippedData(contents[i - 1]);
+        for (qsizetype piece = 0; piece * kPiece < stream.size(); ++piece) {
+            const QString name = QStringLiteral("F%1_%2").arg(i).arg(piece);
+            QCOMPARE(readFile(dir.filePath(name + ".ptc")),
+                     convertDataToPTC(stream.mid(piece * kPiece, kPiece), name.toLatin1()));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConvert)
