@@ -1386,7 +1386,7 @@ void TestConvert::cancelWithFilesInFlight()
         std::optional<DescriptorLimit> limit;
         if (descriptors > 0)
             QVERIFY(limit.emplace(rlim_t(descriptors)).active());
-        summary = harness.conversion.writeToFiles(paths);
+        summary = harness.conversion.convertFiles(paths);
     }
 
     QVERIFY2(cancel, "the batch was never seen in the middle of a file");
@@ -1446,7 +1446,7 @@ void TestConvert::waitingAlertBoundsWorkAhead()
     DescriptorLimit limit(400);
     QVERIFY(limit.active());
     BatchSummary summary;
-    std::thread batch([&] { summary = conversion.writeToFiles(paths); });
+    std::thread batch([&] { summary = conversion.convertFiles(paths); });
     // On every way out: a failed check must not leave the batch waiting.
     const auto finish = qScopeGuard([&] {
         sink.release();
