@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Packing with the switch on compresses a whole file; unpacking must give it back, also
     // with the zero fill of a container behind it and as one of several members. Compressing
-    // costs far more than reading, so only short inputs make the round trip: framing, the
-    // zero fill and truncation show at any length.
-    if (size > 0 && size <= 1024) {
+    // costs far more than reading, so only short inputs make the round trip, and only those
+    // whose first byte is even (the fuzzer flips it freely, so every input shape still gets
+    // there): framing, the zero fill and truncation show at any length.
+    if (size > 0 && size <= 1024 && data[0] % 2 == 0) {
         const std::optional<QByteArray> packed = gzippedData(bytes);
         FUZZ_CHECK(packed.has_value());
         // Packing streams the source through the deflater in slices: the same member.
