@@ -130,6 +130,39 @@ void writeOutput(PreparedOutput& output, const fs::Handle& folder, QByteArrayVie
     }
 }
 
+// One piece's container, built and written by whichever thread runs it. Its payload is
+// either cut already or, with `at` set, read by the work itself from that offset of the
+// source, so that reading is shared as building is.
+struct PieceBuild
+{
+    PreparedOutput* output; // its place among the file's outputs (a deque: it never moves)
+    std::shared_ptr<const fs::Handle> folder;
+    Piece piece;
+    std::optional<qint64> at;
+    qsizetype length = 0;
+    const fs::Source* source = nullptr;
+    // Set when the source turns out shorter than it was. Like the source, it outlives every
+    // piece's work: each way out of the packing waits for all of it.
+    std::atomic<bool>* readFailed = nullptr;
+    bool keepOpen = false; // held open unnamed, within the file's share
+    bool dryRun = false;
+
+    void operator()()
+    {
+        if (at) {
+            piece.payload = payloadBuffer(length);
+            piece.payload.resize(length);
+            if (fs::readAt(*source, piece.payload.data(), length, *at) != length) {
+                readFailed->store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+        const QByteArray container =
+            convertDataToPTCInPlace(std::move(piece.payload), piece.pieceName.toUtf8());
+        writeOutput(*output, *folder, container, keepOpen, dryRun);
+    }
+};
+
 // The rest of an unpacked source from `offset`, a piece boundary: every piece is cut
 // unread and reads its own bytes. The file is whole when every piece got all its bytes and
 // the size and modification time are still those of the opening.
@@ -182,27 +215,13 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
     // Set by a piece that reads its own bytes and finds the file shorter than it was. Like
     // the source, it outlives every piece's work: each way out of here waits for all of it.
     std::atomic<bool> readFailed{false};
-    // A piece's payload is either cut already or, with `at` set, read by the piece's own
-    // work from that offset of the source.
     const auto build = [&](Piece&& piece, std::optional<qint64> at, qsizetype length) {
         if (context.beforeOutput)
             context.beforeOutput(qint64(file.outputs.size()));
         PreparedOutput* output = &file.outputs.emplace_back(PreparedOutput{piece.fileName, {}});
         const bool keepOpen = qint64(piece.index) < openOutputs;
-        auto task = [output, folder, keepOpen, piece = std::move(piece), at, length, &source,
-                     &readFailed, dryRun = context.dryRun]() mutable {
-            if (at) {
-                piece.payload = payloadBuffer(length);
-                piece.payload.resize(length);
-                if (fs::readAt(source, piece.payload.data(), length, *at) != length) {
-                    readFailed.store(true, std::memory_order_relaxed);
-                    return;
-                }
-            }
-            const QByteArray container =
-                convertDataToPTCInPlace(std::move(piece.payload), piece.pieceName.toUtf8());
-            writeOutput(*output, *folder, container, keepOpen, dryRun);
-        };
+        PieceBuild task{output,      folder,   std::move(piece), at, length, &source,
+                        &readFailed, keepOpen, context.dryRun};
         // The last piece is built here: this thread would only wait for it otherwise.
         if (lastPiece)
             task();
