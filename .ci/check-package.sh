@@ -118,16 +118,15 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$@" >/tmp/nautilus/arguments\n' >/tmp/nautil
 chmod +x /tmp/nautilus/bin/ptcdrop
 cd /tmp/nautilus
 PATH=/tmp/nautilus/bin:$PATH python3 - /usr/share/nautilus-python/extensions/ptcdrop.py <<'PYTHON'
-import importlib.util, os, sys, time
+import os, runpy, sys, time
 from gi.repository import Gio
 
-spec = importlib.util.spec_from_file_location("ptcdrop_extension", sys.argv[1])
-extension = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(extension)
+# The extension's names, as Nautilus loads the file.
+extension = runpy.run_path(sys.argv[1], run_name="ptcdrop_extension")
 
 
 class Info:
-    """The part of Nautilus.FileInfo that the extension reads."""
+    """What the extension reads of a Nautilus.FileInfo."""
 
     def __init__(self, path, mime):
         self.path, self.mime = os.path.abspath(path), mime
@@ -145,7 +144,7 @@ class Info:
         return os.path.basename(self.path)
 
 
-provider = extension.PtcdropMenuProvider()
+provider = extension["PtcdropMenuProvider"]()
 
 
 def labels(*infos):

@@ -8,7 +8,7 @@
 #include "PathBytes.h"
 #include "Conversion.h"
 #include "DroppedNames.h"
-#include "FileInspection.h"
+#include "FileDescription.h"
 #include "FileReport.h"
 #include "FileSystem.h"
 #include "HelpText.h"

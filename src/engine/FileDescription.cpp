@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // File inspection: the classification and the field reads of the conversion, without writing.
-#include "FileInspection.h"
+#include "FileDescription.h"
 
 #include "Classification.h"
 #include "ContainerBuilder.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What inspecting a file says of it, from the bytes the engine read.
-#include "Inspection.h"
+#include "ContainerDescription.h"
 
 #include "PathBytes.h"
 #include "PtcFormat.h"
