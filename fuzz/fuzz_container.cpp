@@ -3,10 +3,10 @@
 // file bytes, as a dropped file would hand them over.
 #include "FuzzCheck.h"
 
-#include "Classification.h"
-#include "Extraction.h"
-#include "Naming.h"
-#include "PtcFormat.h"
+#include "format/Classification.h"
+#include "format/Extraction.h"
+#include "format/Naming.h"
+#include "format/PtcFormat.h"
 
 #include <QtEndian>
 

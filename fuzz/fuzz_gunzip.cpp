@@ -3,9 +3,9 @@
 // through both compressors (whole buffer and streaming).
 #include "FuzzCheck.h"
 
-#include "Deflater.h"
-#include "GunzipStream.h"
-#include "Gzip.h"
+#include "codec/Deflater.h"
+#include "codec/GunzipStream.h"
+#include "codec/Gzip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,10 +3,10 @@
 // of text on arbitrary UTF-16 paths (lone surrogates and "/" included).
 #include "FuzzCheck.h"
 
-#include "Classification.h"
-#include "Naming.h"
-#include "PathBytes.h"
-#include "PathRules.h"
+#include "format/Classification.h"
+#include "format/Naming.h"
+#include "format/PathBytes.h"
+#include "format/PathRules.h"
 
 #include <QStringDecoder>
 

@@ -11,10 +11,10 @@
 // bytes (k up to 2), so that a few bytes of input reach every piece boundary.
 #include "FuzzCheck.h"
 
-#include "ContainerBuilder.h"
-#include "Naming.h"
-#include "Packing.h"
-#include "PtcFormat.h"
+#include "format/ContainerBuilder.h"
+#include "format/Naming.h"
+#include "format/Packing.h"
+#include "format/PtcFormat.h"
 
 #include <QList>
 

@@ -17,23 +17,27 @@ if grep -rnE 'QFile|QDir|QFileInfo|QSaveFile|::open|fopen|std::thread|QThread|pt
 fi
 
 # forbid_includes LAYER HIGHER...: no source of LAYER includes a header that lives in HIGHER.
+# Headers are named with their layer ("engine/Batch.h"), from src/.
 forbid_includes() {
   local layer=$1
   shift
-  local higher header
+  local higher
   for higher in "$@"; do
-    for header in "src/$higher"/*.h; do
-      [ -e "$header" ] || continue
-      if grep -rnF "#include \"$(basename "$header")\"" "src/$layer"; then
-        echo "check-layers: src/$layer includes $header (above)" >&2
-        failed=1
-      fi
-    done
+    if grep -rnE "#include \"$higher/" "src/$layer"; then
+      echo "check-layers: src/$layer includes a header of src/$higher (above)" >&2
+      failed=1
+    fi
   done
 }
+# Every project header is named with its layer, so that a reader sees where it lives.
+if grep -rnE '#include "[A-Za-z]+\.h"' src | grep -v 'ui_[A-Za-z]*\.h'; then
+  echo "check-layers: a header included without its layer (above)" >&2
+  failed=1
+fi
 forbid_includes codec format platform engine
 forbid_includes format platform engine
 forbid_includes platform format engine
+forbid_includes engine app cli
 
 if [ $failed -ne 0 ]; then
   exit 1

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The ptcdrop window with a start-up probe: prints "first-paint" once the drop area has been
 // painted for the first time, then quits. bench_startup times launch to that line.
-#include "Application.h"
-#include "QvAppDelegate.h"
-#include "QvDropView.h"
+#include "app/Application.h"
+#include "app/QvAppDelegate.h"
+#include "app/QvDropView.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Throughput of convertDataToPTC, gzippedData and gunzippedData, in bytes per second.
-#include "ContainerBuilder.h"
-#include "Gzip.h"
+#include "format/ContainerBuilder.h"
+#include "codec/Gzip.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The worker's alerts, queued to the GUI thread and waited for.
-#include "AlertBridge.h"
+#include "app/AlertBridge.h"
 
 #include <QMetaObject>
 

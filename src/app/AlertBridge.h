@@ -2,7 +2,7 @@
 // Alerts raised on the batch's worker thread, shown one at a time by the GUI thread.
 #pragma once
 
-#include "Alert.h"
+#include "engine/Alert.h"
 
 #include <QObject>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The window program: reads its own arguments first, then starts Qt and the delegate.
-#include "Application.h"
+#include "app/Application.h"
 
-#include "CommandLine.h"
-#include "FileSystem.h"
-#include "QvAppDelegate.h"
-#include "SingleInstance.h"
-#include "WindowArguments.h"
+#include "engine/CommandLine.h"
+#include "platform/FileSystem.h"
+#include "app/QvAppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/WindowArguments.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The window's batch runner: worker thread, alert bridge, progress window, cancel and stop.
-#include "BatchController.h"
+#include "app/BatchController.h"
 
-#include "DroppedNames.h"
-#include "MessageBoxAlert.h"
-#include "ProgressWindow.h"
+#include "engine/DroppedNames.h"
+#include "app/MessageBoxAlert.h"
+#include "app/ProgressWindow.h"
 
 #include <QApplication>
 #include <QThread>

@@ -2,9 +2,9 @@
 // Runs the window's batches on a worker thread: one at a time, with progress and Cancel.
 #pragma once
 
-#include "AlertBridge.h"
-#include "Conversion.h"
-#include "FileSystem.h"
+#include "app/AlertBridge.h"
+#include "engine/Conversion.h"
+#include "platform/FileSystem.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The notification over D-Bus: asks what the service can show, then sends it.
-#include "DesktopNotification.h"
+#include "app/DesktopNotification.h"
 
-#include "SessionBus.h"
+#include "app/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The drop area's focus mark: a ring in the highlight colour, drawn outside the area.
-#include "DropFrame.h"
+#include "app/DropFrame.h"
 
 #include <QChildEvent>
 #include <QPaintEvent>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The drop area's accessible interface: a button role and a press action.
-#include "DropViewAccessible.h"
+#include "app/DropViewAccessible.h"
 
-#include "QvDropView.h"
+#include "app/QvDropView.h"
 
 #include <QLabel>
 #include <QMetaObject>

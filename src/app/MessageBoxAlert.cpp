@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The message box: no title of its own, the message literally, one OK button.
-#include "MessageBoxAlert.h"
+#include "app/MessageBoxAlert.h"
 
-#include "Messages.h"
+#include "engine/Messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

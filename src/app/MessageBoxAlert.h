@@ -2,7 +2,7 @@
 // Alerts of the window: one application-modal message box each, shown as plain text.
 #pragma once
 
-#include "Alert.h"
+#include "engine/Alert.h"
 
 #include <QAction>
 #include <QList>

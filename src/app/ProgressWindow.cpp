@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The progress window: which file of the batch, how far into it, and Cancel.
-#include "ProgressWindow.h"
+#include "app/ProgressWindow.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // The window that shows how far a batch has come and offers to cancel it.
 #pragma once
 
-#include "Conversion.h"
+#include "engine/Conversion.h"
 
 #include <QDialog>
 

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The application delegate: builds the window from MainWindow.ui, runs its batches through
 // the batch controller, and ends the application when the window closes.
-#include "QvAppDelegate.h"
+#include "app/QvAppDelegate.h"
 
-#include "BatchController.h"
-#include "DesktopNotification.h"
-#include "DropViewAccessible.h"
-#include "DroppedNames.h"
-#include "Messages.h"
-#include "QvDropView.h"
-#include "ShowOutputs.h"
-#include "SummaryText.h"
-#include "X11CloseRequests.h"
+#include "app/BatchController.h"
+#include "app/DesktopNotification.h"
+#include "app/DropViewAccessible.h"
+#include "engine/DroppedNames.h"
+#include "engine/Messages.h"
+#include "app/QvDropView.h"
+#include "app/ShowOutputs.h"
+#include "app/SummaryText.h"
+#include "app/X11CloseRequests.h"
 #include "ui_MainWindow.h"
 
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // Starts the window: string table, main window from its .ui, the links between them.
 #pragma once
 
-#include "Conversion.h"
+#include "engine/Conversion.h"
 
 #include <QObject>
 #include <QStringList>

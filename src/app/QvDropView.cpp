@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The drop area: drag answers, the stored drop batch and the brown fill.
-#include "QvDropView.h"
+#include "app/QvDropView.h"
 
-#include "Conversion.h"
-#include "DropAction.h"
-#include "PathBytes.h"
+#include "engine/Conversion.h"
+#include "app/DropAction.h"
+#include "format/PathBytes.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

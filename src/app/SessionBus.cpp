@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The session bus, asked for only once a thread can be had.
-#include "SessionBus.h"
+#include "app/SessionBus.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace ptcdrop {
 

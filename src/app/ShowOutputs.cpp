@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Show Outputs over D-Bus, falling back to opening the folder.
-#include "ShowOutputs.h"
+#include "app/ShowOutputs.h"
 
-#include "SessionBus.h"
+#include "app/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

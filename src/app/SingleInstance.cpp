@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The session bus side of one window per session: claiming the name, handing over to it.
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
-#include "SessionBus.h"
+#include "app/SessionBus.h"
 
-#include "WindowArguments.h"
+#include "app/WindowArguments.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The summary of a batch from its outputs, in the string table's words and plural forms.
-#include "SummaryText.h"
+#include "app/SummaryText.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The window's closing word on a batch: what was written, and where.
 #pragma once
 
-#include "Conversion.h"
+#include "engine/Conversion.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window's command line: [--join] [--gzip] [--] FILE..., --help, --version.
-#include "WindowArguments.h"
+#include "app/WindowArguments.h"
 
-#include "CommandLine.h"
+#include "engine/CommandLine.h"
 
 namespace ptcdrop {
 namespace {

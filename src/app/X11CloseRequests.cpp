@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The window manager's close request for the main window, seen before Qt's modal blocking.
-#include "X11CloseRequests.h"
+#include "app/X11CloseRequests.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // ptcdrop: the desktop window that converts between plain files and PTC containers.
-#include "Application.h"
+#include "app/Application.h"
 
 int main(int argc, char* argv[])
 {

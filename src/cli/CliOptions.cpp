@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The option table of ptcdrop-cli.
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 namespace ptcdrop {
 

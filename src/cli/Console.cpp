@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The console's lines, written whole and kept apart from the status line.
-#include "Console.h"
+#include "cli/Console.h"
 
 #include <cstdio>
 

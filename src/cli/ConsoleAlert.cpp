@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Writes "ptcdrop-cli: " and the message text; nothing waits for a key.
-#include "ConsoleAlert.h"
+#include "cli/ConsoleAlert.h"
 
-#include "Console.h"
-#include "PathBytes.h"
-#include "Messages.h"
+#include "cli/Console.h"
+#include "format/PathBytes.h"
+#include "engine/Messages.h"
 
 namespace ptcdrop {
 

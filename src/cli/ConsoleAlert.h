@@ -2,7 +2,7 @@
 // Alerts of the command-line companion: one line each on standard error.
 #pragma once
 
-#include "Alert.h"
+#include "engine/Alert.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Lines about each file of a batch, in batch order.
-#include "FileReport.h"
+#include "cli/FileReport.h"
 
-#include "Console.h"
-#include "PathBytes.h"
+#include "cli/Console.h"
+#include "format/PathBytes.h"
 
 namespace ptcdrop {
 

@@ -2,9 +2,9 @@
 // What the command line prints on standard output about each file of a batch.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
-#include "JsonReport.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
+#include "cli/JsonReport.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // --help: written out here rather than by QCommandLineParser, whose headings and built-in
 // option texts come from Qt's own translations, not from the program's string table.
-#include "HelpText.h"
+#include "cli/HelpText.h"
 
 #include <QStringList>
 

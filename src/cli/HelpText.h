@@ -2,7 +2,7 @@
 // The text of ptcdrop-cli --help, from the string table.
 #pragma once
 
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <QString>
 

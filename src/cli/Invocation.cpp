@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command line's rules: which options go together, and the values they take.
-#include "Invocation.h"
+#include "cli/Invocation.h"
 
-#include "CommandLine.h"
+#include "engine/CommandLine.h"
 
 #include <algorithm>
 

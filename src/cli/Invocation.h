@@ -2,7 +2,7 @@
 // What a ptcdrop-cli command line asks for, or the usage error it makes.
 #pragma once
 
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <QByteArray>
 #include <QList>

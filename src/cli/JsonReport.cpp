@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The JSON objects of --json for a conversion or a join.
-#include "JsonReport.h"
+#include "cli/JsonReport.h"
 
-#include "Messages.h"
+#include "engine/Messages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // What became of each file of a conversion or a join, as one JSON object per line.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The progress line: noted by the batch's threads, drawn by its own.
-#include "ProgressLine.h"
+#include "cli/ProgressLine.h"
 
-#include "Console.h"
-#include "PathBytes.h"
+#include "cli/Console.h"
+#include "format/PathBytes.h"
 
 #include <QCoreApplication>
 

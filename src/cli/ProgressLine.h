@@ -2,7 +2,7 @@
 // The self-rewriting progress line of a batch on a terminal.
 #pragma once
 
-#include "BatchTypes.h"
+#include "engine/BatchTypes.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Streaming deflate on zlib, with the wrapper and parameters of the whole-buffer compressor.
-#include "Deflater.h"
+#include "codec/Deflater.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The multi-member inflater on zlib. zlib counts input and output space in 32 bits, so a
 // chunk is handed over in slices of at most 1 GiB.
-#include "GunzipStream.h"
+#include "codec/GunzipStream.h"
 
 #include <zlib.h>
 

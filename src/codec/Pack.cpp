@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Field readers over QByteArray; every access is bounded by the buffer's size.
-#include "Pack.h"
+#include "codec/Pack.h"
 
 #include <algorithm>
 #include <cstring>

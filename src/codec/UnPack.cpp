@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Field appenders over QByteArray.
-#include "UnPack.h"
+#include "codec/UnPack.h"
 
 #include <algorithm>
 

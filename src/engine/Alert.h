@@ -32,6 +32,9 @@ struct Alert
     // The system's own words on why, when a call of the platform failed ("No space left on
     // device"): shown after the message text, never put into it.
     QString reason{};
+    // The file the message is about, as the batch was given it (for the folder refusal, the
+    // folder): a front end shows it beside the text. Empty when the message is about none.
+    QString file{};
     bool operator==(const Alert&) const = default;
 };
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // One batch in order: files prepared ahead by the work queue, committed and reported here,
 // one after another, in batch order.
-#include "Batch.h"
+#include "engine/Batch.h"
 
-#include "BatchReport.h"
-#include "BatchSchedule.h"
-#include "OutputCommit.h"
-#include "OutputGuard.h"
-#include "PathRules.h"
-#include "WorkQueue.h"
+#include "engine/BatchReport.h"
+#include "engine/BatchSchedule.h"
+#include "engine/OutputCommit.h"
+#include "engine/OutputGuard.h"
+#include "format/PathRules.h"
+#include "engine/WorkQueue.h"
 
 #include <QHash>
 

@@ -2,10 +2,10 @@
 // Running one batch: files prepared ahead on a pool, committed and reported in batch order.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
-#include "FilePreparation.h"
-#include "FileSystem.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
+#include "engine/FilePreparation.h"
+#include "platform/FileSystem.h"
 
 #include <QList>
 #include <QString>

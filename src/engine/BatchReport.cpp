@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What a batch tells its owner.
-#include "BatchReport.h"
+#include "engine/BatchReport.h"
 
 namespace ptcdrop {
 

@@ -2,7 +2,7 @@
 // Everything a batch tells its owner, from one place: progress, alerts, each file's outcome.
 #pragma once
 
-#include "BatchTypes.h"
+#include "engine/BatchTypes.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The batch's window and descriptor budget.
-#include "BatchSchedule.h"
+#include "engine/BatchSchedule.h"
 
-#include "PtcFormat.h"
+#include "format/PtcFormat.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Which files of a batch may be prepared ahead, and how many outputs each may hold open.
 #pragma once
 
-#include "Batch.h"
+#include "engine/Batch.h"
 
 #include <QList>
 

@@ -3,8 +3,9 @@
 // became of each file, and its summary. Shared by the drop batch and the join.
 #pragma once
 
-#include "Alert.h"
+#include "engine/Alert.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -45,9 +46,27 @@ struct BatchSummary
 // One output of a file, as its commit left it.
 struct OutputRecord
 {
+    // What became of the name the output took.
+    enum class Fate
+    {
+        New,         // nothing stood there
+        Replaced,    // a file stood there and is gone (no trash asked for, or none to be had)
+        Trashed,     // a file stood there and is now in the desktop trash (trashedTo)
+        Unchanged,   // the file there already held these bytes: it was left untouched
+    };
     QString path;          // where it is (or, in a dry run, would be)
     qint64 size = 0;       // its length in bytes
-    bool replaced = false; // it took the place of a file of that name
+    bool replaced = false; // it took the place of a file of that name (Replaced or Trashed)
+    Fate fate{Fate::New};
+    // Where the file it replaced went when the fate is Trashed: the entry under the trash's
+    // files/ folder and its .trashinfo, both absolute.
+    QString trashedTo{};
+    QString trashInfo{};
+    // The output as it was written (device, inode, size above, modification time in
+    // nanoseconds): Undo takes back only an output that is still exactly this.
+    quint64 device{0};
+    quint64 inode{0};
+    qint64 modified{0};
 };
 
 // What became of one file of a batch, told once its commit is over, in batch order and on
@@ -96,6 +115,9 @@ struct BatchSettings
     const FileDone* fileDone = nullptr;
     OutputPolicy policy = OutputPolicy::Replace;
     QString outputFolder; // every output goes here; empty: beside its source
+    // A file an output replaces goes to the desktop trash instead of being dropped, where
+    // a trash can be had for its folder.
+    bool trash = false;
 };
 
 // True once the cancel flag, when there is one, is set.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The argument reader. Errors are worded as Qt's own parser words them, so that scripts
 // reading our usage errors see the same texts as before.
-#include "CommandLine.h"
+#include "engine/CommandLine.h"
 
-#include "PathBytes.h"
+#include "format/PathBytes.h"
 
 namespace ptcdrop {
 namespace {

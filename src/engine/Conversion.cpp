@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The drop batch: the folder refusal, the batch's files and the three handlers, on the engine.
-#include "Conversion.h"
+#include "engine/Conversion.h"
 
-#include "Batch.h"
-#include "Classification.h"
-#include "FileSystem.h"
-#include "PathRules.h"
-#include "PtcFormat.h"
-#include "SeriesJoin.h"
-#include "WorkQueue.h"
+#include "engine/Batch.h"
+#include "format/Classification.h"
+#include "platform/FileSystem.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
+#include "engine/SeriesJoin.h"
+#include "engine/WorkQueue.h"
 
 #include <algorithm>
 #include <vector>
@@ -97,8 +97,9 @@ BatchSummary Conversion::run(const QStringList& files,
 
 BatchSettings Conversion::settings(int jobs) const
 {
-    return BatchSettings{m_alerts, m_gzipSwitch, m_progress, m_cancel,
-                         jobs,     &m_fileDone,  m_policy,   m_outputFolder};
+    return BatchSettings{m_alerts, m_gzipSwitch, m_progress,     m_cancel,
+                         jobs,     &m_fileDone,  m_policy,       m_outputFolder,
+                         m_trash};
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)

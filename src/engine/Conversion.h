@@ -2,8 +2,8 @@
 // One drop batch: classifies each path and packs or extracts it beside its source.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,6 +42,8 @@ public:
     // is given up whole (none of its outputs is written), no alert is raised for it, the
     // files after it are not touched, and the batch returns marked cancelled. Not owned.
     void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    // A file an output replaces goes to the desktop trash (see BatchSettings::trash).
+    void setTrash(bool trash) { m_trash = trash; }
     // Threads that prepare files of a batch ahead of their commit (and pieces of one file
     // side by side). 1, the default, converts file after file on the calling thread; any
     // number gives the same outputs and the same alerts in the same order.
@@ -81,6 +83,7 @@ private:
     QString m_outputFolder;
     const std::atomic<bool>* m_cancel = nullptr;
     int m_jobs = 1;
+    bool m_trash = false;
 };
 
 } // namespace ptcdrop

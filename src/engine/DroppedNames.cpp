@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The drop of native names: the text test, then the drop of paths.
-#include "DroppedNames.h"
+#include "engine/DroppedNames.h"
 
-#include "PathBytes.h"
+#include "format/PathBytes.h"
 
 #include <optional>
 

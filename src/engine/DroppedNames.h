@@ -2,8 +2,8 @@
 // A drop as the system names its files, bytes: refused whole when a name is not text.
 #pragma once
 
-#include "Alert.h"
-#include "Conversion.h"
+#include "engine/Alert.h"
+#include "engine/Conversion.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // File inspection: the classification and the field reads of the conversion, without writing.
-#include "FileDescription.h"
+#include "engine/FileDescription.h"
 
-#include "Classification.h"
-#include "ContainerBuilder.h"
-#include "FileSystem.h"
-#include "PathBytes.h"
-#include "PathRules.h"
-#include "PtcFormat.h"
-#include "SeriesJoin.h"
+#include "format/Classification.h"
+#include "format/ContainerBuilder.h"
+#include "platform/FileSystem.h"
+#include "format/PathBytes.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
+#include "engine/SeriesJoin.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // Inspecting files without converting them: what the conversion would see in each one.
 #pragma once
 
-#include "ContainerDescription.h"
+#include "format/ContainerDescription.h"
 
 #include <QByteArray>
 #include <QString>

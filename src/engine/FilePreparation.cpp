@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // One file's way from its source to its temporaries: a streaming read, deflate, cut, build.
-#include "FilePreparation.h"
+#include "engine/FilePreparation.h"
 
-#include "Classification.h"
-#include "ContainerBuilder.h"
-#include "Deflater.h"
-#include "Extraction.h"
-#include "Naming.h"
-#include "Packing.h"
-#include "PathRules.h"
-#include "PtcFormat.h"
+#include "format/Classification.h"
+#include "format/ContainerBuilder.h"
+#include "codec/Deflater.h"
+#include "format/Extraction.h"
+#include "format/Naming.h"
+#include "format/Packing.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 // Converting one file into temporaries: read, classify, pack or extract, nothing committed.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
-#include "FileSystem.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
+#include "platform/FileSystem.h"
 
 #include <QString>
 

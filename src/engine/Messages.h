@@ -2,7 +2,7 @@
 // Message texts from the string table, with the argument put in place of "%@".
 #pragma once
 
-#include "Alert.h"
+#include "engine/Alert.h"
 
 #include <QLocale>
 #include <QString>

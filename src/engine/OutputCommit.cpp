@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The commit of one file's outputs, in order, whole or not at all.
-#include "OutputCommit.h"
+#include "engine/OutputCommit.h"
 
-#include "PathRules.h"
+#include "format/PathRules.h"
 
 #include <QFile>
 

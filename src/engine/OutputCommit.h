@@ -2,10 +2,10 @@
 // Putting one file's outputs in place: all of them, or none.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
-#include "FilePreparation.h"
-#include "OutputGuard.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
+#include "engine/FilePreparation.h"
+#include "engine/OutputGuard.h"
 
 #include <QList>
 #include <QSet>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The batch's own files and outputs, kept from being replaced.
-#include "OutputGuard.h"
+#include "engine/OutputGuard.h"
 
-#include "PathRules.h"
+#include "format/PathRules.h"
 
 #include <QFile>
 

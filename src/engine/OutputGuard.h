@@ -2,7 +2,7 @@
 // The files no output of a batch may replace: its own files and what it has written.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QByteArray>
 #include <QHash>

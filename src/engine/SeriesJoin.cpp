@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The join: finds a piece's series in its folder, streams the payloads (gunzipped or not)
 // into one temporary, and commits it only when every piece was sound.
-#include "SeriesJoin.h"
+#include "engine/SeriesJoin.h"
 
-#include "BatchReport.h"
-#include "Classification.h"
-#include "FileSystem.h"
-#include "GunzipStream.h"
-#include "OutputCommit.h"
-#include "OutputGuard.h"
-#include "PathRules.h"
-#include "PtcFormat.h"
-#include "SeriesName.h"
+#include "engine/BatchReport.h"
+#include "format/Classification.h"
+#include "platform/FileSystem.h"
+#include "codec/GunzipStream.h"
+#include "engine/OutputCommit.h"
+#include "engine/OutputGuard.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
+#include "format/SeriesName.h"
 
 #include <QFile>
 #include <QHash>

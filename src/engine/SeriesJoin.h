@@ -2,9 +2,9 @@
 // Joining a piece series back into the file it was packed from.
 #pragma once
 
-#include "Alert.h"
-#include "BatchTypes.h"
-#include "SeriesName.h"
+#include "engine/Alert.h"
+#include "engine/BatchTypes.h"
+#include "format/SeriesName.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The batch's threads: one loop for all of them.
-#include "WorkQueue.h"
+#include "engine/WorkQueue.h"
 
 namespace ptcdrop {
 

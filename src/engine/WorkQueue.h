@@ -2,7 +2,7 @@
 // The threads of a batch and the one queue of work they share.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <condition_variable>
 #include <deque>

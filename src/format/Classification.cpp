@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The container test: a ".ptc" extension in any case plus the case-sensitive signature.
-#include "Classification.h"
+#include "format/Classification.h"
 
-#include "PathRules.h"
-#include "PtcFormat.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
 
 namespace ptcdrop {
 

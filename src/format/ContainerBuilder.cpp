@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The container builder: the header fields in order, then the digest of the digested block.
-#include "ContainerBuilder.h"
+#include "format/ContainerBuilder.h"
 
-#include "PtcFormat.h"
-#include "UnPack.h"
+#include "format/PtcFormat.h"
+#include "codec/UnPack.h"
 
 #include <QCryptographicHash>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What inspecting a file says of it, from the bytes the engine read.
-#include "ContainerDescription.h"
+#include "format/ContainerDescription.h"
 
-#include "PathBytes.h"
-#include "PtcFormat.h"
+#include "format/PathBytes.h"
+#include "format/PtcFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

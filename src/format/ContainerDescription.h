@@ -3,7 +3,7 @@
 // digest, as text for a terminal and as JSON for scripts. Pure: the reading is the engine's.
 #pragma once
 
-#include "SeriesName.h"
+#include "format/SeriesName.h"
 
 #include <QByteArray>
 #include <QJsonObject>

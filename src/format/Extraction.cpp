@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Payload extraction from a container in memory. Every range stops at the end of the bytes
 // that were read, so a short or lying container never makes us read or write beyond it.
-#include "Extraction.h"
+#include "format/Extraction.h"
 
-#include "Gzip.h"
-#include "Naming.h"
-#include "PtcFormat.h"
+#include "codec/Gzip.h"
+#include "format/Naming.h"
+#include "format/PtcFormat.h"
 
 #include <algorithm>
 #include <cstring>

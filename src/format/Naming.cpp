@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Base names of packed files and file names from container name fields.
-#include "Naming.h"
+#include "format/Naming.h"
 
-#include "PathRules.h"
+#include "format/PathRules.h"
 
 namespace ptcdrop {
 namespace {

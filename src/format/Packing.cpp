@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The piece cutter: 49152-byte slices of the packed stream, named by the base-name rule.
-#include "Packing.h"
+#include "format/Packing.h"
 
-#include "ContainerBuilder.h"
-#include "Naming.h"
-#include "PtcFormat.h"
+#include "format/ContainerBuilder.h"
+#include "format/Naming.h"
+#include "format/PtcFormat.h"
 
 #include <algorithm>
 

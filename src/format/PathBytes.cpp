@@ -2,7 +2,7 @@
 // Name bytes to text and back. A name is taken only when it survives the way back that every
 // file call makes (to the local 8-bit encoding, as the platform layer encodes names), so that
 // no spelling can lead to another file.
-#include "PathBytes.h"
+#include "format/PathBytes.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Path operations. The extension rule differs from Qt's file info: ".profile" has none, and
 // only the last "." splits.
-#include "PathRules.h"
+#include "format/PathRules.h"
 
 namespace ptcdrop::paths {
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reading a container's fields; short files read their missing bytes as zero.
-#include "PtcFormat.h"
+#include "format/PtcFormat.h"
 
-#include "Pack.h"
+#include "codec/Pack.h"
 
 namespace ptcdrop::ptc {
 namespace {

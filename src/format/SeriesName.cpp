@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Reading a piece's index out of its file name and naming the pieces and the joined file.
-#include "SeriesName.h"
+#include "format/SeriesName.h"
 
-#include "Classification.h"
-#include "PathRules.h"
-#include "PtcFormat.h"
+#include "format/Classification.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
 
 namespace ptcdrop {
 namespace {

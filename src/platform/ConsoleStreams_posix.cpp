@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The standard streams on POSIX systems.
-#include "ConsoleStreams.h"
+#include "platform/ConsoleStreams.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The file layer on POSIX (Linux first, macOS where noted): every system call the conversion makes.
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The desktop window on the offscreen platform: drag answers, drops, alerts, painting, start.
-#include "BatchController.h"
-#include "ContainerBuilder.h"
-#include "DropAction.h"
-#include "MessageBoxAlert.h"
-#include "Messages.h"
-#include "PathBytes.h"
-#include "ProgressWindow.h"
-#include "PtcFormat.h"
-#include "QvAppDelegate.h"
-#include "QvDropView.h"
+#include "app/BatchController.h"
+#include "format/ContainerBuilder.h"
+#include "app/DropAction.h"
+#include "app/MessageBoxAlert.h"
+#include "engine/Messages.h"
+#include "format/PathBytes.h"
+#include "app/ProgressWindow.h"
+#include "format/PtcFormat.h"
+#include "app/QvAppDelegate.h"
+#include "app/QvDropView.h"
 #include "TestFiles.h"
-#include "WindowArguments.h"
+#include "app/WindowArguments.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

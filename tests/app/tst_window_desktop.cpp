@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The window and the desktop's services on a private session bus: the notification at the
 // end of a long batch nobody watched, and Show Outputs in the file manager.
-#include "Alert.h"
-#include "BatchController.h"
-#include "DesktopNotification.h"
-#include "Messages.h"
-#include "QvAppDelegate.h"
-#include "QvDropView.h"
+#include "engine/Alert.h"
+#include "app/BatchController.h"
+#include "app/DesktopNotification.h"
+#include "engine/Messages.h"
+#include "app/QvAppDelegate.h"
+#include "app/QvDropView.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Renders the window for the documentation: after a batch, with the drop area focused, in
 // the language of the locale it starts with. Usage: window_screenshots OUTPUT.png
-#include "BatchController.h"
-#include "QvAppDelegate.h"
-#include "QvDropView.h"
+#include "app/BatchController.h"
+#include "app/QvAppDelegate.h"
+#include "app/QvDropView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 // on and compare after, and the containers and message lines the tests expect.
 #pragma once
 
-#include "ContainerBuilder.h"
-#include "PtcFormat.h"
+#include "format/ContainerBuilder.h"
+#include "format/PtcFormat.h"
 
 #include <QDir>
 #include <QDirIterator>

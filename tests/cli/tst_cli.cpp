@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Tests of ptcdrop-cli run as a process: outputs on disk, stderr lines, exit status, --inspect.
 #include "CliHarness.h"
-#include "ContainerBuilder.h"
-#include "Gzip.h"
-#include "PtcFormat.h"
+#include "format/ContainerBuilder.h"
+#include "codec/Gzip.h"
+#include "format/PtcFormat.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

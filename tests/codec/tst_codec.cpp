@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Tests of the field readers and appenders and of the gzip codec.
-#include "Deflater.h"
+#include "codec/Deflater.h"
 #include "ExactBuffer.h"
-#include "GunzipStream.h"
-#include "Gzip.h"
-#include "Pack.h"
+#include "codec/GunzipStream.h"
+#include "codec/Gzip.h"
+#include "codec/Pack.h"
 #include "TestBytes.h"
-#include "UnPack.h"
+#include "codec/UnPack.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tests of the container builder and of the fields readers take from a container.
-#include "ContainerBuilder.h"
+#include "format/ContainerBuilder.h"
 #include "ExactBuffer.h"
-#include "PtcFormat.h"
+#include "format/PtcFormat.h"
 #include "TestBytes.h"
 
 #include <QCryptographicHash>

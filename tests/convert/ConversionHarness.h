@@ -2,8 +2,8 @@
 // Test fixture: a Conversion whose alerts, gzip switch reads and progress land in one log.
 #pragma once
 
-#include "Alert.h"
-#include "Conversion.h"
+#include "engine/Alert.h"
+#include "engine/Conversion.h"
 
 #include <QList>
 #include <QString>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Tests of the conversion core on real files: classification, naming, packing, extraction,
 // output safety, message texts and the order of events over a batch.
-#include "Classification.h"
-#include "ContainerBuilder.h"
+#include "format/Classification.h"
+#include "format/ContainerBuilder.h"
 #include "ConversionHarness.h"
-#include "Extraction.h"
-#include "FileSystem.h"
-#include "Gzip.h"
-#include "Messages.h"
-#include "Naming.h"
-#include "PathRules.h"
+#include "format/Extraction.h"
+#include "platform/FileSystem.h"
+#include "codec/Gzip.h"
+#include "engine/Messages.h"
+#include "format/Naming.h"
+#include "format/PathRules.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>

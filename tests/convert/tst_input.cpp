@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the front ends are given: file names as bytes, and the argument list.
-#include "CommandLine.h"
-#include "PathBytes.h"
+#include "engine/CommandLine.h"
+#include "format/PathBytes.h"
 
 #include <QTest>
 

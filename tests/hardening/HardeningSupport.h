@@ -2,10 +2,10 @@
 // Shared helpers of the hardening tests: files, folder listings, alert recording, the CLI.
 #pragma once
 
-#include "Alert.h"
-#include "ContainerBuilder.h"
-#include "Messages.h"
-#include "PtcFormat.h"
+#include "engine/Alert.h"
+#include "format/ContainerBuilder.h"
+#include "engine/Messages.h"
+#include "format/PtcFormat.h"
 #include "TestFiles.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // descriptors, threads the system refuses, two processes writing into one folder.
 #include "HardeningSupport.h"
 
-#include "ContainerBuilder.h"
-#include "Messages.h"
-#include "PtcFormat.h"
+#include "format/ContainerBuilder.h"
+#include "engine/Messages.h"
+#include "format/PtcFormat.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -3,12 +3,12 @@
 // sources that change under the batch, FIFOs and devices, links to folders.
 #include "HardeningSupport.h"
 
-#include "Classification.h"
-#include "ContainerBuilder.h"
-#include "Conversion.h"
-#include "Extraction.h"
-#include "Gzip.h"
-#include "Messages.h"
+#include "format/Classification.h"
+#include "format/ContainerBuilder.h"
+#include "engine/Conversion.h"
+#include "format/Extraction.h"
+#include "codec/Gzip.h"
+#include "engine/Messages.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -4,11 +4,11 @@
 // and off. Set PTCDROP_PROPERTY_SEED to replay a failure, PTCDROP_PROPERTY_BATCHES for more.
 #include "HardeningSupport.h"
 
-#include "Classification.h"
-#include "ContainerBuilder.h"
-#include "Extraction.h"
-#include "Gzip.h"
-#include "Naming.h"
+#include "format/Classification.h"
+#include "format/ContainerBuilder.h"
+#include "format/Extraction.h"
+#include "codec/Gzip.h"
+#include "format/Naming.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Tests of joining a piece series back into its file, through ptcdrop-cli and the core.
-#include "Alert.h"
-#include "ContainerBuilder.h"
-#include "Conversion.h"
-#include "Messages.h"
-#include "PtcFormat.h"
-#include "SeriesName.h"
+#include "engine/Alert.h"
+#include "format/ContainerBuilder.h"
+#include "engine/Conversion.h"
+#include "engine/Messages.h"
+#include "format/PtcFormat.h"
+#include "format/SeriesName.h"
 #include "TestFiles.h"
 
 #include <QDir>

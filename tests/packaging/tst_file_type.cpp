@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "PtcFormat.h"
+#include "format/PtcFormat.h"
 #include "TestFiles.h"
 
 namespace ptc = ptcdrop::ptc;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The window started under a German locale: its texts and its message boxes are German, its
 // summary grammatical in both languages, and no text is cut at its default size.
-#include "Alert.h"
-#include "BatchController.h"
-#include "MessageBoxAlert.h"
-#include "Messages.h"
-#include "ProgressWindow.h"
-#include "QvAppDelegate.h"
-#include "SummaryText.h"
+#include "engine/Alert.h"
+#include "app/BatchController.h"
+#include "app/MessageBoxAlert.h"
+#include "engine/Messages.h"
+#include "app/ProgressWindow.h"
+#include "app/QvAppDelegate.h"
+#include "app/SummaryText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
