@@ -85,10 +85,10 @@ struct FileOutcome
     QString source;              // its path as the batch was given it
     QStringList outputs;         // the paths of the outputs written for it, in order
     QList<OutputRecord> records; // the same outputs, with their sizes
+    Action action = Action::None;
     // What the user should know that is no problem (an unpacked .dat that holds gzip data):
     // a message key and its argument each, for the summary and the command line's report.
     QList<Alert> hints{};
-    Action action = Action::None;
 };
 
 // What a commit may do with the names it finds taken.
