@@ -21,9 +21,9 @@ namespace ptcdrop::fs {
 // One trash that can take entries of one folder (same file system), its folders made.
 struct TrashPlace
 {
-    QString root;            // the trash folder itself (holds files/ and info/)
-    QString topDirectory;    // the volume's top folder for a volume trash; empty for home
-    quint64 device = 0;      // the file system it serves
+    QString root;         // the trash folder itself (holds files/ and info/)
+    QString topDirectory; // the volume's top folder for a volume trash; empty for home
+    quint64 device = 0;   // the file system it serves
 };
 
 // The trash for files of `folder` (whose absolute path is `folderPath`); made where missing.
@@ -48,8 +48,34 @@ std::optional<TrashEntry> moveToTrash(const TrashPlace& trash, const Handle& fol
                                       Error* error = nullptr);
 
 // Takes a trash entry back to `name` in `folder` if nothing stands there (never replaces),
-// and removes its .trashinfo; false, and the entry left in the trash, when it could not.
+// and removes its .trashinfo (unless `keepInfo`: one of several steps that may yet be taken
+// back, see returnToTrash); false, and the entry left in the trash, when it could not.
 bool restoreFromTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
-                      Error* error = nullptr);
+                      Error* error = nullptr, bool keepInfo = false);
+
+// Taking a batch back, whole or nothing per file, needs steps that can each be reversed.
+
+// The entry `name` of `folder` as it is now (not followed through a link).
+struct EntryState
+{
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    bool regularFile = false;
+};
+std::optional<EntryState> entryState(const Handle& folder, const QByteArray& name);
+// Renames `name` to a fresh hidden name in the same folder, and gives that name.
+std::optional<QByteArray> setAside(const Handle& folder, const QByteArray& name,
+                                   Error* error = nullptr);
+// Renames `hidden` back to `name`, if nothing took that name meanwhile.
+bool putBack(const Handle& folder, const QByteArray& hidden, const QByteArray& name,
+             Error* error = nullptr);
+// Removes the entry `name` of `folder` for good.
+bool removeEntry(const Handle& folder, const QByteArray& name, Error* error = nullptr);
+// Takes back a restoreFromTrash(..., keepInfo = true): `name` goes back to the trash entry.
+bool returnToTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
+                   Error* error = nullptr);
+// The entry restored for good: its .trashinfo goes.
+void forgetTrashInfo(const TrashEntry& entry);
 
 } // namespace ptcdrop::fs

@@ -349,7 +349,7 @@ std::optional<TrashEntry> moveToTrash(const TrashPlace& trash, const Handle& fol
 }
 
 bool restoreFromTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
-                      Error* error)
+                      Error* error, bool keepInfo)
 {
     if (!renameNoReplace(AT_FDCWD, QFile::encodeName(entry.filePath).constData(), folder.get(),
                          name.constData())) {
@@ -357,8 +357,68 @@ bool restoreFromTrash(const TrashEntry& entry, const Handle& folder, const QByte
         return false;
     }
     // The file is back: a .trashinfo that stays would only list an entry that is gone.
-    ::unlink(QFile::encodeName(entry.infoPath).constData());
+    if (!keepInfo)
+        forgetTrashInfo(entry);
     return true;
+}
+
+std::optional<EntryState> entryState(const Handle& folder, const QByteArray& name)
+{
+    struct stat info
+    {
+    };
+    if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return EntryState{
+        FileIdentity{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, S_ISREG(info.st_mode)};
+}
+
+std::optional<QByteArray> setAside(const Handle& folder, const QByteArray& name, Error* error)
+{
+    const QByteArray prefix = ".ptcdrop-undo-" + QByteArray::number(qlonglong(::getpid())) + '-';
+    for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+        const QByteArray hidden = prefix + QByteArray::number(attempt);
+        if (renameNoReplace(folder.get(), name.constData(), folder.get(), hidden.constData()))
+            return hidden;
+        if (errno != EEXIST) {
+            setError(error, errno);
+            return std::nullopt;
+        }
+    }
+    setError(error, EEXIST);
+    return std::nullopt;
+}
+
+bool putBack(const Handle& folder, const QByteArray& hidden, const QByteArray& name, Error* error)
+{
+    if (renameNoReplace(folder.get(), hidden.constData(), folder.get(), name.constData()))
+        return true;
+    setError(error, errno);
+    return false;
+}
+
+bool removeEntry(const Handle& folder, const QByteArray& name, Error* error)
+{
+    if (::unlinkat(folder.get(), name.constData(), 0) == 0)
+        return true;
+    setError(error, errno);
+    return false;
+}
+
+bool returnToTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
+                   Error* error)
+{
+    if (renameNoReplace(folder.get(), name.constData(), AT_FDCWD,
+                        QFile::encodeName(entry.filePath).constData()))
+        return true;
+    setError(error, errno);
+    return false;
+}
+
+void forgetTrashInfo(const TrashEntry& entry)
+{
+    ::unlink(QFile::encodeName(entry.infoPath).constData());
 }
 
 } // namespace ptcdrop::fs

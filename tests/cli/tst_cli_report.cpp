@@ -81,7 +81,7 @@ VariedBatch variedBatch()
     // clang-format on
     for (const Expected& file : std::as_const(batch.expected))
         batch.arguments.append(file.source);
-    batch.errLines = {readLine("gone.txt"), resourceLine("ZZZ"), saveLine("NEW.ptc")};
+    batch.errLines = {readLine("gone.txt"), resourceLine("ZZZ"), writtenLine("NEW.ptc")};
     return batch;
 }
 
@@ -256,7 +256,8 @@ void TestCliReport::reportsAgreeWithDisk()
             QCOMPARE(output.size, qint64(after.value(output.path).size()));
             QCOMPARE(output.replaced, before.contains(output.path));
             expectedTree.insert(output.path, after.value(output.path));
-            listed.append(expected.source + " -> " + output.path);
+            listed.append(expected.source + " -> " + output.path +
+                          (output.replaced ? " (replaced a file)" : " (new)"));
         }
         QCOMPARE(paths, expected.outputs);
         for (const QJsonValue& value : object.value("problems").toArray()) {
@@ -371,7 +372,7 @@ void TestCliReport::joinReports()
     QCOMPARE(readFile(dir.filePath("SER.dat")), first + padded("tail", ptc::kPayloadSize));
 
     const Run verbose = runCli(QStringList{"--join", "-v"} + pieces, dir.path());
-    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat\n"));
+    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat (replaced a file)\n"));
 }
 
 // A batch refused whole (a folder among the files) is one object that names no file.
@@ -532,7 +533,7 @@ void TestCliReport::outputDirGivesTheSameBytes()
     const QStringList lines = QString::fromUtf8(into.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     for (const QString& line : lines) {
-        const QString path = line.section(QStringLiteral(" -> "), 1);
+        const QString path = line.section(QStringLiteral(" -> "), 1).section(u' ', 0, 0);
         QCOMPARE(QFileInfo(intoDir.filePath(path)).canonicalPath(), out);
     }
 }
@@ -552,17 +553,17 @@ void TestCliReport::outputDirRules_data()
     QTest::newRow("two sources, one name")
         << Files{{"a/notes.txt", "one"}, {"b/notes.txt", "two"}}
         << QStringList{"a/notes.txt", "b/notes.txt"}
-        << QStringList{saveLine("NOTES.ptc")}
+        << QStringList{writtenLine("NOTES.ptc")}
         << Files{{"out/NOTES.ptc", convertDataToPTC("one", "NOTES")}};
     QTest::newRow("an output would replace a file of the batch")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "a plain file of the batch"}}
         << QStringList{"a/x.txt", "out/X.ptc"}
-        << QStringList{saveLine("X.ptc"), saveLine("X.ptc")}
+        << QStringList{ownFileLine("X.ptc"), ownFileLine("X.ptc")}
         << Files();
     QTest::newRow("a series with one piece taken by the batch")
         << Files{{"a/big.bin", big}, {"out/BIG_1.ptc", "a plain file of the batch"}}
         << QStringList{"a/big.bin", "out/BIG_1.ptc"}
-        << QStringList{saveLine("BIG_1.ptc"), saveLine("BIG_1.ptc")}
+        << QStringList{ownFileLine("BIG_1.ptc"), ownFileLine("BIG_1.ptc")}
         << Files();
     QTest::newRow("a file of an earlier run is replaced")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "older"}}
@@ -748,7 +749,8 @@ offer ptcdrop-cli -- --j
     QCOMPARE(QString::fromUtf8(offered.out).split(u'\n'),
              (QStringList{"--no-clobber --no-progress ",
                           "-- --dry-run --gzip --help --inspect --jobs --join --json "
-                          "--no-clobber --no-progress --output-dir --verbose --version -h -o -v ",
+                          "--no-clobber --no-progress --output-dir --trash --verbose --version "
+                          "-h -o -v ",
                           "A.ptc b.PTC c.txt sub ", "A.ptc b.PTC sub ", "A.ptc b.PTC sub ", "sub ",
                           "1 2 4 8 ", " ", ""}));
 }

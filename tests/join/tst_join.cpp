@@ -89,9 +89,11 @@ QStringList pieceNames(const QString& root)
     return names;
 }
 
-QString line(const char* key, const QString& argument)
+// With `why`, the reason a name was refused follows, as the system's reason does.
+QString line(const char* key, const QString& argument, const char* why = nullptr)
 {
-    return QStringLiteral("ptcdrop-cli: ") + messageText(Alert{QString::fromLatin1(key), argument});
+    return QStringLiteral("ptcdrop-cli: ") +
+           messageText(Alert{QString::fromLatin1(key), argument, why ? qtTrId(why) : QString()});
 }
 
 // Alerts as "Key argument" lines.
@@ -347,7 +349,8 @@ void TestJoin::severalFilesOfOneSeries()
     const Run collision =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.ptc")},
                dir.path());
-    QCOMPARE(collision.errLines, QStringList{line(keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(collision.errLines,
+             QStringList{line(keys::kSave, QStringLiteral("DATA.dat"), keys::kSaveWritten)});
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA.dat"))).size(), 3 * ptc::kPayloadSize);
 }
 
@@ -366,7 +369,8 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     Run run =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.dat")},
                dir.path());
-    QCOMPARE(run.errLines, (QStringList{line(keys::kSave, QStringLiteral("DATA.dat")),
+    QCOMPARE(run.errLines, (QStringList{line(keys::kSave, QStringLiteral("DATA.dat"),
+                                             keys::kSaveBatchFile),
                                         line(keys::kJoinKind, QStringLiteral("DATA.dat"))}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
@@ -376,7 +380,8 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     QVERIFY(QFile::link(QStringLiteral("DATA_1.ptc"), dir.filePath(QStringLiteral("DATA.dat"))));
     before = snapshot(dir.path());
     run = runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc")}, dir.path());
-    QCOMPARE(run.errLines, QStringList{line(keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(run.errLines,
+             QStringList{line(keys::kSave, QStringLiteral("DATA.dat"), keys::kSaveBatchFile)});
     QCOMPARE(snapshot(dir.path()), before);
 
     // An unrelated DATA.dat.
