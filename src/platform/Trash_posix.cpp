@@ -259,10 +259,23 @@ bool renameNoReplace(int fromFolder, const char* from, int toFolder, const char*
         return false;
 #endif
     // Without it (some file systems), a link takes the name only if it is free.
-    if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+    if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+        ::unlinkat(fromFolder, from, 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    ::unlinkat(fromFolder, from, 0);
-    return true;
+    // Without links either (FAT): the name is looked at, then taken by a rename. Another
+    // program could take it in between; in the trash, the .trashinfo made first keeps every
+    // other program that follows the shared rules off that name.
+    struct stat info
+    {
+    };
+    if (::fstatat(toFolder, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::renameat(fromFolder, from, toFolder, to) == 0;
 }
 
 class FolderHandle

@@ -11,10 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,45 @@ public:
                    QStringLiteral("mount"),
                    {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dir.path()}) == 0;
     }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// A FAT image mounted through FUSE, as a memory stick may be: no links, no permission bits.
+class FatVolume
+{
+public:
+    FatVolume()
+    {
+        const QString mkfs = QStandardPaths::findExecutable(
+            QStringLiteral("mkfs.vfat"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+        if (::geteuid() != 0 || mkfs.isEmpty() || fusefat.isEmpty() || !m_dir.isValid() ||
+            ::access("/dev/fuse", R_OK | W_OK) != 0)
+            return;
+        const QString image = m_dir.filePath(QStringLiteral("fat.img"));
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20) ||
+            !QDir(m_dir.path()).mkdir(QStringLiteral("fat")))
+            return;
+        file.close();
+        if (QProcess::execute(mkfs, {QStringLiteral("-F"), QStringLiteral("16"), image}) != 0)
+            return;
+        // fusefat goes into the background once the file system is mounted.
+        m_mounted = QProcess::execute(
+                        fusefat, {QStringLiteral("-o"), QStringLiteral("rw+"), image, path()}) == 0;
+    }
+    ~FatVolume()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+    }
+    FatVolume(const FatVolume&) = delete;
+    FatVolume& operator=(const FatVolume&) = delete;
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.filePath(QStringLiteral("fat")); }
 
 private:
     QTemporaryDir m_dir;
@@ -110,6 +151,7 @@ private slots:
     void noTrash_data();
     void noTrash();
     void failedMoveLeavesNothing();
+    void fatVolume();
 
 private:
     std::optional<QTemporaryDir> m_home;
@@ -303,6 +345,39 @@ void TrashTest::failedMoveLeavesNothing()
     QCOMPARE(error.code, ENOENT);
     QVERIFY(QDir(trash->root + QStringLiteral("/info")).isEmpty());
     QVERIFY(QDir(trash->root + QStringLiteral("/files")).isEmpty());
+}
+
+// A FAT volume has neither links nor an atomic rename that keeps a name: the entry still
+// goes to the volume's .Trash-$uid, and never replaces a name when it comes back.
+void TrashTest::fatVolume()
+{
+    FatVolume volume;
+    if (!volume.isMounted())
+        QSKIP("no FAT image can be mounted here (root, /dev/fuse, fusefat and mkfs.vfat)");
+    const QString folderPath = volume.path() + QStringLiteral("/sub");
+    QVERIFY(QDir().mkdir(folderPath));
+    QVERIFY(writeFile(folderPath + QStringLiteral("/GZ.dat"), "edited"));
+    const std::optional<fs::Handle> folder = fs::openFolder(folderPath);
+    QVERIFY(folder);
+    const std::optional<fs::TrashPlace> trash = fs::trashFor(*folder, folderPath);
+    QVERIFY(trash);
+    QCOMPARE(trash->root, canonicalFolder(volume.path()) + QStringLiteral("/.Trash-") +
+                              QString::number(::getuid()));
+    const std::optional<fs::TrashEntry> entry =
+        fs::moveToTrash(*trash, *folder, "GZ.dat", folderPath + QStringLiteral("/GZ.dat"));
+    QVERIFY(entry);
+    QVERIFY(!QFileInfo::exists(folderPath + QStringLiteral("/GZ.dat")));
+    const std::optional<TrashInfo> info = readTrashInfo(entry->infoPath);
+    QVERIFY(info);
+    QCOMPARE(info->path, QByteArray("sub/GZ.dat"));
+
+    QVERIFY(writeFile(folderPath + QStringLiteral("/GZ.dat"), "new"));
+    QVERIFY(!fs::restoreFromTrash(*entry, *folder, "GZ.dat"));
+    QCOMPARE(readFile(folderPath + QStringLiteral("/GZ.dat")), QByteArray("new"));
+    QVERIFY(QFile::remove(folderPath + QStringLiteral("/GZ.dat")));
+    QVERIFY(fs::restoreFromTrash(*entry, *folder, "GZ.dat"));
+    QCOMPARE(readFile(folderPath + QStringLiteral("/GZ.dat")), QByteArray("edited"));
+    QVERIFY(!QFileInfo::exists(entry->infoPath));
 }
 
 QTEST_GUILESS_MAIN(TrashTest)
