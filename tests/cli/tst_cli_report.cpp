@@ -681,6 +681,9 @@ void TestCliReport::localized_data()
     QTest::newRow("German dry run")
         << "de_DE.UTF-8" << QStringList{"--dry-run", "a.txt"} << 0
         << QStringList{"a.txt -> A.ptc (neu)\n"} << QStringList();
+    QTest::newRow("German listing of a run")
+        << "de_DE.UTF-8" << QStringList{"-v", "a.txt"} << 0
+        << QStringList{"a.txt -> A.ptc (neu)\n"} << QStringList();
     // clang-format on
 }
 

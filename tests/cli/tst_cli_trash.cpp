@@ -181,14 +181,20 @@ void TestCliTrash::refusalSaysWhy_data()
     QTest::addColumn<Files>("files");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("errLine");
+    QTest::addColumn<QString>("locale");
+    const Files collide{{"notes.txt", "text"}, {"notes.md", "markdown"}};
     QTest::newRow("an earlier file wrote it")
-        << Files{{"notes.txt", "text"}, {"notes.md", "markdown"}}
-        << QStringList{"notes.txt", "notes.md"} << writtenLine("NOTES.ptc");
-    QTest::newRow("a file of the batch")
-        << Files{{"X.ptc", "not a container"}} << QStringList{"X.ptc"} << ownFileLine("X.ptc");
+        << collide << QStringList{"notes.txt", "notes.md"} << writtenLine("NOTES.ptc") << "C";
+    QTest::newRow("a file of the batch") << Files{{"X.ptc", "not a container"}}
+                                         << QStringList{"X.ptc"} << ownFileLine("X.ptc") << "C";
     QTest::newRow("dry run, an earlier file would write it")
-        << Files{{"notes.txt", "text"}, {"notes.md", "markdown"}}
-        << QStringList{"--dry-run", "notes.txt", "notes.md"} << writtenLine("NOTES.ptc");
+        << collide << QStringList{"--dry-run", "notes.txt", "notes.md"} << writtenLine("NOTES.ptc")
+        << "C";
+    QTest::newRow("German")
+        << collide << QStringList{"notes.txt", "notes.md"}
+        << QStringLiteral("ptcdrop-cli: Die Datei „NOTES.ptc“ konnte nicht gespeichert werden. "
+                          "Eine frühere Datei dieses Durchgangs hat sie geschrieben.")
+        << "de_DE.UTF-8";
 }
 
 // A refusal reads as one, not as a disk error: the text says why after the message.
@@ -197,9 +203,12 @@ void TestCliTrash::refusalSaysWhy()
     QFETCH(Files, files);
     QFETCH(QStringList, names);
     QFETCH(QString, errLine);
+    QFETCH(QString, locale);
     for (auto file = files.cbegin(); file != files.cend(); ++file)
         QVERIFY(writeFile(work() + u'/' + file.key(), file.value()));
-    const Run refused = run(names);
+    const Run refused = runCli(
+        names, work(), {},
+        privateData() + QStringList{"LANG=" + locale, "LC_ALL=" + locale, "LC_MESSAGES=" + locale});
     QCOMPARE(refused.errLines, QStringList{errLine});
     QCOMPARE(refused.exitCode, 1);
 }
