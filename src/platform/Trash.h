@@ -5,9 +5,12 @@
 #include "platform/FileSystem.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The trash as desktops share it: the home trash ($XDG_DATA_HOME/Trash, else
 // ~/.local/share/Trash) for a file on the home trash's file system; on another file system
@@ -46,6 +49,15 @@ struct TrashEntry
 std::optional<TrashEntry> moveToTrash(const TrashPlace& trash, const Handle& folder,
                                       const QByteArray& entryName, const QString& originalPath,
                                       Error* error = nullptr);
+
+// The same for many entries of `folder` at once (a long series an output replaces), with
+// `originalPaths` beside `entryNames`: every .trashinfo is claimed first and they reach the
+// disk together, before any entry moves. One result per entry, none where its move failed
+// (nothing of it left in the trash); `error` tells the last failure.
+std::vector<std::optional<TrashEntry>> moveAllToTrash(const TrashPlace& trash, const Handle& folder,
+                                                      const QList<QByteArray>& entryNames,
+                                                      const QStringList& originalPaths,
+                                                      Error* error = nullptr);
 
 // Takes a trash entry back to `name` in `folder` if nothing stands there (never replaces),
 // and removes its .trashinfo (unless `keepInfo`: one of several steps that may yet be taken

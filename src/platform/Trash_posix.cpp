@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ptcdrop::fs {
 namespace {
@@ -21,6 +22,9 @@ constexpr mode_t kPrivate = 0700;
 // Names tried in the trash before giving up: each try is one exclusive create.
 constexpr int kMaxTries = 10000;
 constexpr qsizetype kInfoSuffixLength = 10; // ".trashinfo"
+// Beyond this many entries moved at once, one flush of the file system costs less than one
+// flush of each .trashinfo.
+constexpr qsizetype kFlushedOneByOne = 8;
 
 void setError(Error* error, int code)
 {
@@ -57,9 +61,7 @@ QByteArray canonical(const QByteArray& path)
 // there would be.
 std::optional<dev_t> deviceAt(QByteArray path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     while (::stat(path.constData(), &info) != 0) {
         if (errno != ENOENT || path == "/")
             return std::nullopt;
@@ -76,9 +78,7 @@ bool ownFolder(const QByteArray& path, mode_t mode, Error* error, bool followLin
         setError(error, errno);
         return false;
     }
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if ((followLinks ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0) {
         setError(error, errno);
         return false;
@@ -94,9 +94,7 @@ bool ownFolder(const QByteArray& path, mode_t mode, Error* error, bool followLin
 // home, links are followed: a data folder kept elsewhere through a link is theirs to choose.
 bool makePath(const QByteArray& path, Error* error)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(path.constData(), &info) == 0)
         return ownFolder(path, kPrivate, error, true);
     if (errno != ENOENT || path == "/") {
@@ -117,9 +115,7 @@ std::optional<TrashPlace> readyTrash(const QByteArray& root, const QByteArray& t
         !ownFolder(root + "/files", kPrivate, error, home) ||
         !ownFolder(root + "/info", kPrivate, error, home))
         return std::nullopt;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat((root + "/files").constData(), &info) != 0 || info.st_dev != device) {
         setError(error, EXDEV);
         return std::nullopt;
@@ -133,9 +129,7 @@ QByteArray topDirectory(QByteArray path, dev_t device)
 {
     while (path != "/") {
         const QByteArray parent = parentOf(path);
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::stat(parent.constData(), &info) != 0 || info.st_dev != device)
             break;
         path = parent;
@@ -150,9 +144,7 @@ std::optional<TrashPlace> volumeTrash(const QByteArray& folder, dev_t device, Er
     // An administrator's shared .Trash counts only as a real, sticky folder: a link or a
     // folder anybody may empty could send the entry where nobody expects it.
     const QByteArray shared = joined(top, ".Trash");
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
         (info.st_mode & S_ISVTX) != 0) {
         if (std::optional<TrashPlace> place = readyTrash(shared + '/' + uid, top, device, error))
@@ -209,10 +201,10 @@ QByteArray candidate(const QByteArray& name, int attempt)
     return (stem + number + extension).left(NAME_MAX - kInfoSuffixLength);
 }
 
-// Creates info/NAME.trashinfo for a free NAME, exclusively, holding `text`, flushed.
-// Returns NAME; empty on failure.
+// Creates info/NAME.trashinfo for a free NAME, exclusively, holding `text` (flushed with
+// `flush`). Returns NAME; empty on failure.
 QByteArray claimName(int info, int files, const QByteArray& name, const QByteArray& text,
-                     Error* error)
+                     bool flush, Error* error)
 {
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
         const QByteArray entry = candidate(name, attempt);
@@ -225,15 +217,13 @@ QByteArray claimName(int info, int files, const QByteArray& name, const QByteArr
             setError(error, errno);
             return {};
         }
-        struct stat present
-        {
-        };
+        struct stat present = {};
         // An entry in files/ without its .trashinfo (another program stopped half way) keeps
         // its name too.
         const bool taken = ::fstatat(files, entry.constData(), &present, AT_SYMLINK_NOFOLLOW) == 0;
         int code = 0;
         if (!taken && (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size()) ||
-                       ::fsync(fd) != 0))
+                       (flush && ::fsync(fd) != 0)))
             code = errno == 0 ? EIO : errno;
         if (::close(fd) != 0 && code == 0)
             code = errno;
@@ -268,14 +258,37 @@ bool renameNoReplace(int fromFolder, const char* from, int toFolder, const char*
     // Without links either (FAT): the name is looked at, then taken by a rename. Another
     // program could take it in between; in the trash, the .trashinfo made first keeps every
     // other program that follows the shared rules off that name.
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstatat(toFolder, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
     return errno == ENOENT && ::renameat(fromFolder, from, toFolder, to) == 0;
+}
+
+// "Path=": absolute in the home trash, relative to the volume's top folder in its own.
+QByteArray recordedPath(const QByteArray& original, const QByteArray& top)
+{
+    if (top.isEmpty())
+        return original;
+    const QByteArray prefix = top.endsWith('/') ? top : top + '/';
+    return original.startsWith(prefix) ? original.mid(prefix.size()) : original;
+}
+
+// Everything written to the file system of `fd` reaches the disk.
+bool flushFileSystem(int fd, Error* error)
+{
+#ifdef __linux__
+    if (::syncfs(fd) == 0)
+        return true;
+    setError(error, errno);
+    return false;
+#else
+    (void)fd;
+    (void)error;
+    ::sync();
+    return true;
+#endif
 }
 
 class FolderHandle
@@ -302,9 +315,7 @@ private:
 
 std::optional<TrashPlace> trashFor(const Handle& folder, const QString& folderPath, Error* error)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(folder.get(), &info) != 0) {
         setError(error, errno);
         return std::nullopt;
@@ -332,33 +343,56 @@ std::optional<TrashEntry> moveToTrash(const TrashPlace& trash, const Handle& fol
                                       const QByteArray& entryName, const QString& originalPath,
                                       Error* error)
 {
+    std::vector<std::optional<TrashEntry>> moved =
+        moveAllToTrash(trash, folder, {entryName}, {originalPath}, error);
+    return moved.empty() ? std::nullopt : std::move(moved.front());
+}
+
+std::vector<std::optional<TrashEntry>> moveAllToTrash(const TrashPlace& trash, const Handle& folder,
+                                                      const QList<QByteArray>& entryNames,
+                                                      const QStringList& originalPaths,
+                                                      Error* error)
+{
+    std::vector<std::optional<TrashEntry>> moved(size_t(entryNames.size()));
     const QByteArray root = QFile::encodeName(trash.root);
     const FolderHandle info(root + "/info");
     const FolderHandle files(root + "/files");
-    if (info.get() < 0 || files.get() < 0) {
-        setError(error, errno);
-        return std::nullopt;
+    if (info.get() < 0 || files.get() < 0 || originalPaths.size() != entryNames.size()) {
+        setError(error, info.get() < 0 || files.get() < 0 ? errno : EINVAL);
+        return moved;
     }
-    const QByteArray original = canonical(QFile::encodeName(originalPath));
-    QByteArray recorded = original;
+    // Each .trashinfo is on disk before its entry moves, so that a crash never leaves an
+    // entry that no desktop lists: one flush per file for a few, one for the lot beyond.
+    const bool flushEach = entryNames.size() <= kFlushedOneByOne;
     const QByteArray top = QFile::encodeName(trash.topDirectory);
-    if (!top.isEmpty()) {
-        const QByteArray prefix = top.endsWith('/') ? top : top + '/';
-        if (original.startsWith(prefix))
-            recorded = original.mid(prefix.size());
+    std::vector<QByteArray> claimed(moved.size());
+    for (size_t i = 0; i < moved.size(); ++i) {
+        const QByteArray original = canonical(QFile::encodeName(originalPaths[qsizetype(i)]));
+        const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
+        claimed[i] = claimName(info.get(), files.get(), name, infoText(recordedPath(original, top)),
+                               flushEach, error);
     }
-    const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
-    const QByteArray entry = claimName(info.get(), files.get(), name, infoText(recorded), error);
-    if (entry.isEmpty())
-        return std::nullopt;
-    const QByteArray infoName = entry + ".trashinfo";
-    if (!renameNoReplace(folder.get(), entryName.constData(), files.get(), entry.constData())) {
-        setError(error, errno);
-        ::unlinkat(info.get(), infoName.constData(), 0);
-        return std::nullopt;
+    if (!flushEach && !flushFileSystem(info.get(), error)) {
+        for (QByteArray& entry : claimed) {
+            if (!entry.isEmpty())
+                ::unlinkat(info.get(), (entry + ".trashinfo").constData(), 0);
+            entry.clear();
+        }
     }
-    return TrashEntry{QFile::decodeName(root + "/files/" + entry),
-                      QFile::decodeName(root + "/info/" + infoName)};
+    for (size_t i = 0; i < moved.size(); ++i) {
+        if (claimed[i].isEmpty())
+            continue;
+        const QByteArray infoName = claimed[i] + ".trashinfo";
+        if (!renameNoReplace(folder.get(), entryNames[qsizetype(i)].constData(), files.get(),
+                             claimed[i].constData())) {
+            setError(error, errno);
+            ::unlinkat(info.get(), infoName.constData(), 0);
+            continue;
+        }
+        moved[i] = TrashEntry{QFile::decodeName(root + "/files/" + claimed[i]),
+                              QFile::decodeName(root + "/info/" + infoName)};
+    }
+    return moved;
 }
 
 bool restoreFromTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
@@ -377,9 +411,7 @@ bool restoreFromTrash(const TrashEntry& entry, const Handle& folder, const QByte
 
 std::optional<EntryState> entryState(const Handle& folder, const QByteArray& name)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return EntryState{

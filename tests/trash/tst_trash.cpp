@@ -151,6 +151,7 @@ private slots:
     void noTrash_data();
     void noTrash();
     void failedMoveLeavesNothing();
+    void manyAtOnce();
     void fatVolume();
 
 private:
@@ -345,6 +346,45 @@ void TrashTest::failedMoveLeavesNothing()
     QCOMPARE(error.code, ENOENT);
     QVERIFY(QDir(trash->root + QStringLiteral("/info")).isEmpty());
     QVERIFY(QDir(trash->root + QStringLiteral("/files")).isEmpty());
+}
+
+// A long series replaced at once: each entry in the trash under a free name with its own
+// .trashinfo, and one that cannot be moved leaves nothing there.
+void TrashTest::manyAtOnce()
+{
+    const std::optional<fs::Handle> folder = fs::openFolder(m_work->path());
+    QVERIFY(folder);
+    const std::optional<fs::TrashPlace> trash = fs::trashFor(*folder, m_work->path());
+    QVERIFY(trash);
+    QVERIFY(writeFile(trash->root + QStringLiteral("/info/P_3.ptc.trashinfo"), "taken"));
+    QList<QByteArray> hidden;
+    QStringList originals;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("P_%1.ptc").arg(i);
+        hidden.append(".aside-" + QByteArray::number(i));
+        originals.append(m_work->filePath(name));
+        if (i != 7)
+            QVERIFY(
+                writeFile(m_work->filePath(QString::fromLatin1(hidden.last())), name.toLatin1()));
+    }
+    const std::vector<std::optional<fs::TrashEntry>> moved =
+        fs::moveAllToTrash(*trash, *folder, hidden, originals);
+    QCOMPARE(moved.size(), size_t(40));
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("P_%1.ptc").arg(i);
+        if (i == 7) {
+            QVERIFY(!moved[7]);
+            QVERIFY(!QFileInfo::exists(trash->root + QStringLiteral("/info/P_7.ptc.trashinfo")));
+            continue;
+        }
+        QVERIFY(moved[size_t(i)]);
+        QCOMPARE(readFile(moved[size_t(i)]->filePath), name.toLatin1());
+        const std::optional<TrashInfo> info = readTrashInfo(moved[size_t(i)]->infoPath);
+        QVERIFY(info);
+        QCOMPARE(info->path, QFile::encodeName(canonicalFolder(m_work->path()) + u'/' + name));
+    }
+    QCOMPARE(QFileInfo(moved[3]->filePath).fileName(), QStringLiteral("P_3.2.ptc"));
+    QVERIFY(QDir(m_work->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // A FAT volume has neither links nor an atomic rename that keeps a name: the entry still
