@@ -3,6 +3,7 @@
 #include "engine/Undo.h"
 
 #include "format/PathRules.h"
+#include "platform/FileSystem.h"
 #include "platform/Trash.h"
 
 #include <QFile>
@@ -116,6 +117,12 @@ void undoFile(const QList<OutputRecord>& records, UndoResult& result)
         result.kept.append(changed);
         return;
     }
+    if (steps.empty())
+        return;
+    // As a commit does: no other process's commit into the folder interleaves, and an
+    // interrupt waits until the file is back whole or not at all.
+    const fs::FolderLock lock = fs::lockFolder(*steps.front().folder);
+    const fs::InterruptHold hold;
     if (!takeBackSteps(steps, result))
         return;
     for (const Step& step : steps) {
