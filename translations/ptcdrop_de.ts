@@ -286,8 +286,8 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
         <translation>Für jede geschriebene Ausgabe „QUELLE -&gt; AUSGABE (neu)“ auf der Standardausgabe zeigen, mit der Angabe, ob sie neu ist, eine Datei ersetzt hat, eine Datei ersetzt hat, die jetzt im Papierkorb liegt, oder die Datei dort unverändert gelassen hat.</translation>
     </message>
     <message id="cli.option.dryRun">
-        <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>
-        <translation>Nichts schreiben: jede Ausgabe auflisten, die ein Lauf schriebe, neu oder eine Datei ersetzend; Meldungen und Rückgabewert sind die des Laufs.</translation>
+        <source>Write nothing: list each output a run would write, new, replacing a file or the same as the file there; the messages and exit status are those of the run.</source>
+        <translation>Nichts schreiben: jede Ausgabe auflisten, die ein Lauf schriebe, neu, eine Datei ersetzend oder gleich der Datei dort; Meldungen und Rückgabewert sind die des Laufs.</translation>
     </message>
     <message id="cli.option.noClobber">
         <source>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</source>

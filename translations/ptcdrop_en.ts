@@ -286,8 +286,8 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
         <translation>Print &quot;SOURCE -&gt; OUTPUT (new)&quot; on standard output for each output written, saying whether it is new, replaced a file, replaced a file that is now in the trash, or left the file there unchanged.</translation>
     </message>
     <message id="cli.option.dryRun">
-        <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>
-        <translation>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</translation>
+        <source>Write nothing: list each output a run would write, new, replacing a file or the same as the file there; the messages and exit status are those of the run.</source>
+        <translation>Write nothing: list each output a run would write, new, replacing a file or the same as the file there; the messages and exit status are those of the run.</translation>
     </message>
     <message id="cli.option.noClobber">
         <source>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</source>

@@ -166,6 +166,10 @@ FileCommit OutputCommit::plan(const fs::Handle& folder, const QString& folderPat
             return result;
         }
         result.records.append(OutputRecord{path, outputs[i].size, targets[i].exists});
+        if (outputs[i].sameAsExisting) { // a run would leave that file as it is
+            result.records.last().fate = OutputRecord::Fate::Unchanged;
+            result.records.last().replaced = false;
+        }
     }
     for (const OutputRecord& record : std::as_const(result.records))
         m_planned.insert(record.path);

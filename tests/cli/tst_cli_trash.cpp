@@ -45,6 +45,7 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("work")));
     }
     void verboseTellsEachName();
+    void dryRunListsUnchanged();
     void trashKeepsTheReplacedFile();
     void trashOption();
     void sameFileNamedTwice_data();
@@ -77,6 +78,26 @@ void TestCliTrash::verboseTellsEachName()
     const Run second = run({"-v", "notes.txt"});
     QCOMPARE(second.exitCode, 0);
     QCOMPARE(second.out, QByteArray("notes.txt -> NOTES.ptc (replaced a file)\n"));
+}
+
+// A dry run lists an output whose bytes the file at its name holds already as unchanged,
+// and one whose file differs as replacing it.
+void TestCliTrash::dryRunListsUnchanged()
+{
+    QVERIFY(writeFile(work() + QStringLiteral("/notes.txt"), "notes"));
+    QVERIFY(writeFile(work() + QStringLiteral("/big.bin"), QByteArray(60000, 'b')));
+    QCOMPARE(run({"notes.txt", "big.bin"}).exitCode, 0);
+    QVERIFY(writeFile(work() + QStringLiteral("/BIG_1.ptc"), "edited"));
+    const Run planned = run({"--dry-run", "notes.txt", "big.bin"});
+    QCOMPARE(planned.errLines, QStringList());
+    QCOMPARE(planned.out, QByteArray("notes.txt -> NOTES.ptc (unchanged)\n"
+                                     "big.bin -> BIG_0.ptc (unchanged)\n"
+                                     "big.bin -> BIG_1.ptc (replaces a file)\n"));
+    const Run json = run({"--dry-run", "--json", "notes.txt"});
+    const QJsonObject output =
+        jsonLines(json.out).value(0).value("outputs").toArray().at(0).toObject();
+    QCOMPARE(output.value("fate").toString(), QStringLiteral("unchanged"));
+    QCOMPARE(output.value("replaced").toBool(true), false);
 }
 
 // With --trash, the file an output replaces is in the home trash with its .trashinfo, and
