@@ -189,7 +189,7 @@ void Conversion::handle(const QString& path, int handling)
     const Progress none;
     runBatch({BatchFile{path, Handling(handling), std::nullopt}},
              BatchSettings{m_alerts, m_gzipSwitch, none, m_cancel, 1, nullptr, m_policy,
-                           m_outputFolder});
+                           m_outputFolder, m_trash});
 }
 
 } // namespace ptcdrop
