@@ -421,7 +421,9 @@ std::optional<EntryState> entryState(const Handle& folder, const QByteArray& nam
 
 std::optional<QByteArray> setAside(const Handle& folder, const QByteArray& name, Error* error)
 {
-    const QByteArray prefix = ".ptcdrop-undo-" + QByteArray::number(qlonglong(::getpid())) + '-';
+    // Of the form a commit keeps a replaced entry under: no clean-up of dead temporaries
+    // removes it, as it may be the only copy of a file until the undo is over.
+    const QByteArray prefix = ".ptcdrop~undo-" + QByteArray::number(qlonglong(::getpid())) + '-';
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
         const QByteArray hidden = prefix + QByteArray::number(attempt);
         if (renameNoReplace(folder.get(), name.constData(), folder.get(), hidden.constData()))
