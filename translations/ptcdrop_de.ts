@@ -31,6 +31,10 @@
         <source>Trailing</source>
         <translation>Die Nutzdaten von „%@“ enthalten nach den komprimierten Daten weitere Bytes, die keine komprimierten Daten sind; die Datei wurde ohne sie gespeichert.</translation>
     </message>
+    <message id="GzipData">
+        <source>GzipData</source>
+        <translation>„%@“ enthält gzip-Daten. Entpacken Sie den Container noch einmal mit angekreuztem „gzip beim Packen, gunzip beim Entpacken“ (ptcdrop-cli --gzip), um seinen Text zu erhalten.</translation>
+    </message>
     <message id="Exists">
         <source>Exists</source>
         <translation>„%@“ gibt es schon, es bleibt erhalten; für diese Datei wurde nichts geschrieben.</translation>

@@ -31,6 +31,10 @@
         <source>Trailing</source>
         <translation>The payload of “%@” goes on after its compressed data with bytes that are not compressed data; the file was saved without them.</translation>
     </message>
+    <message id="GzipData">
+        <source>GzipData</source>
+        <translation>“%@” holds gzip data. Unpack the container again with “Gzip when packing, gunzip when unpacking” ticked (ptcdrop-cli --gzip) to get its text.</translation>
+    </message>
     <message id="Exists">
         <source>Exists</source>
         <translation>“%@” already exists and is kept; nothing was written for this file.</translation>

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The message box: no title of its own, the message literally, one OK button.
+// The message box: no title of its own, the message literally and under it the file it is
+// about, one OK button.
 #include "app/MessageBoxAlert.h"
 
 #include "engine/Messages.h"
+#include "format/PathBytes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,7 +15,11 @@ void MessageBoxAlert::alert(const Alert& alert)
 {
     QMessageBox box(QMessageBox::Warning, QString(), messageText(alert), QMessageBox::Ok,
                     m_parent.data());
-    // A file name such as "<b>x</b>.txt" must show as those characters.
+    // The file, escaped as the message's own names are, under the text.
+    if (!alert.file.isEmpty())
+        box.setInformativeText(readableText(alert.file));
+    // A file name such as "<b>x</b>.txt" must show as those characters: set once both texts
+    // are in place, so that it holds for both labels.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     for (const QPointer<QAction>& action : std::as_const(m_actions)) {

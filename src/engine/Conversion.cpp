@@ -3,12 +3,12 @@
 #include "engine/Conversion.h"
 
 #include "engine/Batch.h"
-#include "format/Classification.h"
-#include "platform/FileSystem.h"
-#include "format/PathRules.h"
-#include "format/PtcFormat.h"
 #include "engine/SeriesJoin.h"
 #include "engine/WorkQueue.h"
+#include "format/Classification.h"
+#include "format/PathRules.h"
+#include "format/PtcFormat.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <vector>
@@ -64,10 +64,12 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     // One look at each path serves both the folder test and the batch's list of files
     // that no output may replace.
     const QList<std::optional<fs::PathInfo>> infos = lookAt(files, m_jobs);
-    const bool folder = std::any_of(infos.begin(), infos.end(),
-                                    [](const auto& info) { return info && info->isDirectory; });
-    if (folder) {
-        m_alerts.alert(Alert{QString::fromLatin1(keys::kDirectory), {}});
+    const auto folder = std::find_if(infos.begin(), infos.end(),
+                                     [](const auto& info) { return info && info->isDirectory; });
+    if (folder != infos.end()) {
+        // The message names the first folder among the files.
+        m_alerts.alert(
+            Alert{QString::fromLatin1(keys::kDirectory), {}, {}, files[folder - infos.begin()]});
         BatchSummary summary;
         summary.alertsShown = 1;
         return summary;
@@ -97,9 +99,8 @@ BatchSummary Conversion::run(const QStringList& files,
 
 BatchSettings Conversion::settings(int jobs) const
 {
-    return BatchSettings{m_alerts, m_gzipSwitch, m_progress,     m_cancel,
-                         jobs,     &m_fileDone,  m_policy,       m_outputFolder,
-                         m_trash};
+    return BatchSettings{m_alerts,    m_gzipSwitch, m_progress,     m_cancel, jobs,
+                         &m_fileDone, m_policy,     m_outputFolder, m_trash};
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)

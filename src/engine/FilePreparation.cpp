@@ -2,9 +2,9 @@
 // One file's way from its source to its temporaries: a streaming read, deflate, cut, build.
 #include "engine/FilePreparation.h"
 
+#include "codec/Deflater.h"
 #include "format/Classification.h"
 #include "format/ContainerBuilder.h"
-#include "codec/Deflater.h"
 #include "format/Extraction.h"
 #include "format/Naming.h"
 #include "format/Packing.h"
@@ -357,6 +357,8 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     // it is said, since those bytes may be data the user expected to get.
     if (extracted.trailingBytes)
         file.afterCommit = alertOf(keys::kTrailing, fileName);
+    if (extracted.holdsGzip)
+        file.hints.append(alertOf(keys::kGzipData, extracted.fileName));
     return file;
 }
 
