@@ -7,8 +7,8 @@
 #include "engine/BatchSchedule.h"
 #include "engine/OutputCommit.h"
 #include "engine/OutputGuard.h"
-#include "engine/WorkQueue.h"
 #include "format/PathRules.h"
+#include "engine/WorkQueue.h"
 
 #include <QHash>
 

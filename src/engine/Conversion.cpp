@@ -3,12 +3,12 @@
 #include "engine/Conversion.h"
 
 #include "engine/Batch.h"
-#include "engine/SeriesJoin.h"
-#include "engine/WorkQueue.h"
 #include "format/Classification.h"
+#include "platform/FileSystem.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
-#include "platform/FileSystem.h"
+#include "engine/SeriesJoin.h"
+#include "engine/WorkQueue.h"
 
 #include <algorithm>
 #include <vector>
@@ -99,8 +99,9 @@ BatchSummary Conversion::run(const QStringList& files,
 
 BatchSettings Conversion::settings(int jobs) const
 {
-    return BatchSettings{m_alerts,    m_gzipSwitch, m_progress,     m_cancel, jobs,
-                         &m_fileDone, m_policy,     m_outputFolder, m_trash};
+    return BatchSettings{m_alerts, m_gzipSwitch, m_progress,     m_cancel,
+                         jobs,     &m_fileDone,  m_policy,       m_outputFolder,
+                         m_trash};
 }
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)

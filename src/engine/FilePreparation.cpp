@@ -2,9 +2,9 @@
 // One file's way from its source to its temporaries: a streaming read, deflate, cut, build.
 #include "engine/FilePreparation.h"
 
-#include "codec/Deflater.h"
 #include "format/Classification.h"
 #include "format/ContainerBuilder.h"
+#include "codec/Deflater.h"
 #include "format/Extraction.h"
 #include "format/Naming.h"
 #include "format/Packing.h"

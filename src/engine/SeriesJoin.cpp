@@ -3,15 +3,15 @@
 // into one temporary, and commits it only when every piece was sound.
 #include "engine/SeriesJoin.h"
 
-#include "codec/GunzipStream.h"
 #include "engine/BatchReport.h"
+#include "format/Classification.h"
+#include "platform/FileSystem.h"
+#include "codec/GunzipStream.h"
 #include "engine/OutputCommit.h"
 #include "engine/OutputGuard.h"
-#include "format/Classification.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
 #include "format/SeriesName.h"
-#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QHash>
