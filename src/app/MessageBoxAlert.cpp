@@ -7,6 +7,7 @@
 #include "format/PathBytes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace ptcdrop {
@@ -15,12 +16,15 @@ void MessageBoxAlert::alert(const Alert& alert)
 {
     QMessageBox box(QMessageBox::Warning, QString(), messageText(alert), QMessageBox::Ok,
                     m_parent.data());
-    // The file, escaped as the message's own names are, under the text.
-    if (!alert.file.isEmpty())
-        box.setInformativeText(readableText(alert.file));
-    // A file name such as "<b>x</b>.txt" must show as those characters: set once both texts
-    // are in place, so that it holds for both labels.
+    // A file name such as "<b>x</b>.txt" must show as those characters.
     box.setTextFormat(Qt::PlainText);
+    // The file, escaped as the message's own names are, under the text. The box's text
+    // format does not reach the label of that text (Qt 6.4), so it is set there too.
+    if (!alert.file.isEmpty()) {
+        box.setInformativeText(readableText(alert.file));
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     for (const QPointer<QAction>& action : std::as_const(m_actions)) {
         if (action != nullptr)
