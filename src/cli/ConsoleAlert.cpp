@@ -4,8 +4,8 @@
 #include "cli/ConsoleAlert.h"
 
 #include "cli/Console.h"
-#include "engine/Messages.h"
 #include "format/PathBytes.h"
+#include "engine/Messages.h"
 
 namespace ptcdrop {
 

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: MIT
 // ptcdrop-cli: converts the given files exactly as one drop on the window would.
 #include "cli/CliOptions.h"
+#include "engine/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ConsoleAlert.h"
-#include "cli/FileReport.h"
-#include "cli/HelpText.h"
-#include "cli/Invocation.h"
-#include "cli/ProgressLine.h"
-#include "engine/CommandLine.h"
+#include "platform/ConsoleStreams.h"
+#include "format/PathBytes.h"
 #include "engine/Conversion.h"
 #include "engine/DroppedNames.h"
 #include "engine/FileDescription.h"
+#include "cli/FileReport.h"
+#include "platform/FileSystem.h"
+#include "cli/HelpText.h"
+#include "cli/Invocation.h"
 #include "engine/Messages.h"
 #include "format/PathBytes.h"
-#include "platform/ConsoleStreams.h"
-#include "platform/FileSystem.h"
+#include "cli/ProgressLine.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -35,8 +36,8 @@ constexpr int kExitUsage = 2;
 // (readableBytes() where the message is made).
 int usageError(ptcdrop::Console& console, const QString& message)
 {
-    console.printErr("ptcdrop-cli: " + message.toUtf8() + '\n' + qtTrId("cli.usage.try").toUtf8() +
-                     '\n');
+    console.printErr("ptcdrop-cli: " + message.toUtf8() + '\n' +
+                     qtTrId("cli.usage.try").toUtf8() + '\n');
     return kExitUsage;
 }
 
