@@ -10,6 +10,7 @@
 #include "engine/Messages.h"
 #include "format/Naming.h"
 #include "format/PathRules.h"
+#include "format/PtcFormat.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
@@ -1283,7 +1284,7 @@ void TestConvert::alertsNameTheirFile()
     QCOMPARE(off.alerts, QStringList());
     QCOMPARE(off.hints, QStringList{dir.filePath("gz.ptc") + " GzipData GZ.dat"});
     // The .dat is the payload as ever.
-    QCOMPARE(readFile(dir.filePath("GZ.dat")), gzipped + zeros(ptc::kPayloadSize - gzipped.size()));
+    QCOMPARE(readFile(dir.filePath("GZ.dat")), gzipped + zeros(ptcdrop::ptc::kPayloadSize - gzipped.size()));
 }
 
 // A file named ".ptc" with the signature is a container even when its tag is empty or the
