@@ -1192,8 +1192,8 @@ void TestWindow::fileOpenEventConverts()
                 QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))));
     QVERIFY(window.waitForBatch());
     if (withFolder) {
-        const QList<Alert> directory{Alert{QStringLiteral("Directory"), std::nullopt, {},
-                                           dir.filePath(QStringLiteral("folder"))}};
+        const QList<Alert> directory{Alert{
+            QStringLiteral("Directory"), std::nullopt, {}, dir.filePath(QStringLiteral("folder"))}};
         QCOMPARE(window.alerts.alerts, directory);
         QCOMPARE(allEntries(dir.path()), before);
     } else {
@@ -1293,8 +1293,8 @@ void TestWindow::joinPiecesFromMenu()
     }
     if (pieceMissing) {
         QCOMPARE(window.alerts.alerts,
-                 (QList<Alert>{
-                     Alert{QStringLiteral("JoinMissing"), QStringLiteral("DATA_1.ptc"), {}, chosen}}));
+                 (QList<Alert>{Alert{
+                     QStringLiteral("JoinMissing"), QStringLiteral("DATA_1.ptc"), {}, chosen}}));
         QCOMPARE(allEntries(dir.path()), before);
     } else {
         QCOMPARE(window.alerts.alerts, QList<Alert>());
@@ -1466,8 +1466,8 @@ void TestWindow::convertFilesIsADrop()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QVERIFY(window.waitForBatch());
     if (withFolder) {
-        const QList<Alert> directory{Alert{QStringLiteral("Directory"), std::nullopt, {},
-                                           dir.filePath(QStringLiteral("folder"))}};
+        const QList<Alert> directory{Alert{
+            QStringLiteral("Directory"), std::nullopt, {}, dir.filePath(QStringLiteral("folder"))}};
         QCOMPARE(window.alerts.alerts, directory);
         QCOMPARE(allEntries(dir.path()), before);
         QCOMPARE(window.summary(), QStringLiteral("Done: nothing was written. 1 problem shown."));

@@ -48,7 +48,8 @@ inline QString lastComponent(const QString& file)
 inline QString directoryLine(const QString& folder)
 {
     return fileLine(
-        folder, QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted."));
+        folder,
+        QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted."));
 }
 inline QString resourceLine(const QString& file, const QString& tag)
 {
@@ -75,9 +76,8 @@ inline QString unzipLine(const QString& file)
 }
 inline QString readLine(const QString& file)
 {
-    return fileLine(
-        file, QStringLiteral("The file “%1” could not be read; it was not converted.")
-                  .arg(lastComponent(file)));
+    return fileLine(file, QStringLiteral("The file “%1” could not be read; it was not converted.")
+                              .arg(lastComponent(file)));
 }
 
 // A name that is not text is the file its message is about, shown as the message shows it.

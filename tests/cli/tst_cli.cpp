@@ -846,8 +846,8 @@ void TestCli::fileSizeLimitMidBatch()
         const rlimit limit{40960, 40960};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    QCOMPARE(run.errLines,
-             QStringList({saveLine("big.bin", "BIG_0.ptc", EFBIG), saveLine("after.txt", "AFTER.ptc", EFBIG)}));
+    QCOMPARE(run.errLines, QStringList({saveLine("big.bin", "BIG_0.ptc", EFBIG),
+                                        saveLine("after.txt", "AFTER.ptc", EFBIG)}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }

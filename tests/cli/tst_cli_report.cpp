@@ -559,8 +559,8 @@ void TestCliReport::noClobberKeepsEveryByte()
 
     const Run run = runCli(
         {"--jobs", jobs, "--no-clobber", "new.txt", "old.txt", "big.bin", "ab.ptc"}, dir.path());
-    QCOMPARE(run.errLines, (QStringList{existsLine("old.txt", "OLD.ptc"),
-                                        existsLine("big.bin", "BIG_1.ptc")}));
+    QCOMPARE(run.errLines,
+             (QStringList{existsLine("old.txt", "OLD.ptc"), existsLine("big.bin", "BIG_1.ptc")}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }

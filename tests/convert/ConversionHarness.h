@@ -32,7 +32,8 @@ public:
             outcomes.append(line);
             outputs.append(outcome.outputs);
             for (const ptcdrop::Alert& hint : outcome.hints)
-                hints.append(hint.file + u' ' + hint.key + u' ' + hint.argument.value_or(QString()));
+                hints.append(hint.file + u' ' + hint.key + u' ' +
+                             hint.argument.value_or(QString()));
         });
     }
     ConversionHarness(const ConversionHarness&) = delete;

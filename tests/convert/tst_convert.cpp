@@ -1263,8 +1263,8 @@ void TestConvert::alertsNameTheirFile()
     ConversionHarness harness;
     harness.gzip = true;
     harness.conversion.setJobs(jobs);
-    harness.conversion.convertDrop(paths(
-        {"a.txt", "gone.txt", "odd.ptc", "plain.ptc", "trail.ptc", "notes.txt", "notes.md"}));
+    harness.conversion.convertDrop(
+        paths({"a.txt", "gone.txt", "odd.ptc", "plain.ptc", "trail.ptc", "notes.txt", "notes.md"}));
     QCOMPARE(harness.alerts, (QStringList{"Read gone.txt", "Resource XYZ", "Unzip plain.ptc",
                                           "Trailing trail.ptc", "Save NOTES.ptc"}));
     QCOMPARE(harness.alertFiles,
@@ -1284,7 +1284,8 @@ void TestConvert::alertsNameTheirFile()
     QCOMPARE(off.alerts, QStringList());
     QCOMPARE(off.hints, QStringList{dir.filePath("gz.ptc") + " GzipData GZ.dat"});
     // The .dat is the payload as ever.
-    QCOMPARE(readFile(dir.filePath("GZ.dat")), gzipped + zeros(ptcdrop::ptc::kPayloadSize - gzipped.size()));
+    QCOMPARE(readFile(dir.filePath("GZ.dat")),
+             gzipped + zeros(ptcdrop::ptc::kPayloadSize - gzipped.size()));
 }
 
 // A file named ".ptc" with the signature is a container even when its tag is empty or the

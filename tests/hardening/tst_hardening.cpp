@@ -169,8 +169,8 @@ void HardeningTest::fullTmpfsMidBatch()
             QVERIFY(isWellFormedContainer(after.take(output)));
             ++written;
         } else {
-            expectedAlerts.append(alertOf(disk + u'/' + stem + QStringLiteral(".txt"), keys::kSave,
-                                          output, ENOSPC));
+            expectedAlerts.append(
+                alertOf(disk + u'/' + stem + QStringLiteral(".txt"), keys::kSave, output, ENOSPC));
         }
     }
     QCOMPARE(sink.alerts, expectedAlerts);

@@ -349,8 +349,8 @@ void TestJoin::severalFilesOfOneSeries()
     const Run collision =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.ptc")},
                dir.path());
-    QCOMPARE(collision.errLines,
-             QStringList{line(QStringLiteral("DATA.ptc"), keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(collision.errLines, QStringList{line(QStringLiteral("DATA.ptc"), keys::kSave,
+                                                  QStringLiteral("DATA.dat"))});
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA.dat"))).size(), 3 * ptc::kPayloadSize);
 }
 
@@ -370,9 +370,9 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.dat")},
                dir.path());
     QCOMPARE(run.errLines,
-             (QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave, QStringLiteral("DATA.dat")),
-                          line(QStringLiteral("DATA.dat"), keys::kJoinKind,
-                               QStringLiteral("DATA.dat"))}));
+             (QStringList{
+                 line(QStringLiteral("DATA_0.ptc"), keys::kSave, QStringLiteral("DATA.dat")),
+                 line(QStringLiteral("DATA.dat"), keys::kJoinKind, QStringLiteral("DATA.dat"))}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 
@@ -381,8 +381,8 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     QVERIFY(QFile::link(QStringLiteral("DATA_1.ptc"), dir.filePath(QStringLiteral("DATA.dat"))));
     before = snapshot(dir.path());
     run = runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc")}, dir.path());
-    QCOMPARE(run.errLines,
-             QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(run.errLines, QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave,
+                                            QStringLiteral("DATA.dat"))});
     QCOMPARE(snapshot(dir.path()), before);
 
     // An unrelated DATA.dat.
