@@ -3,6 +3,7 @@
 #include "cli/FileReport.h"
 
 #include "cli/Console.h"
+#include "engine/Messages.h"
 #include "format/PathBytes.h"
 
 namespace ptcdrop {
@@ -25,6 +26,16 @@ const char* fateText(const OutputRecord& output, bool planned)
     if (output.replaced)
         return planned ? "cli.plan.replaces" : "cli.done.replaced";
     return planned ? "cli.plan.new" : "cli.done.new";
+}
+
+// "SOURCE: TEXT" for each hint of the file: what the user should know that is no problem.
+QByteArray hintLines(const FileOutcome& outcome)
+{
+    QByteArray lines;
+    for (const Alert& hint : outcome.hints)
+        lines += (readableText(hint.file) + QLatin1StringView(": ") + messageText(hint) + u'\n')
+                     .toUtf8();
+    return lines;
 }
 
 } // namespace
@@ -55,6 +66,7 @@ void FileReport::fileDone(const FileOutcome& outcome)
                           .arg(source, readableText(output.path)) +
                       u'\n')
                          .toUtf8();
+        lines += hintLines(outcome);
         break;
     case Form::Json:
         lines = JsonReport::line(m_json.file(outcome, problems));

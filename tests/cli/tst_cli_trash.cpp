@@ -204,17 +204,19 @@ void TestCliTrash::refusalSaysWhy_data()
     QTest::addColumn<QString>("errLine");
     QTest::addColumn<QString>("locale");
     const Files collide{{"notes.txt", "text"}, {"notes.md", "markdown"}};
-    QTest::newRow("an earlier file wrote it")
-        << collide << QStringList{"notes.txt", "notes.md"} << writtenLine("NOTES.ptc") << "C";
-    QTest::newRow("a file of the batch") << Files{{"X.ptc", "not a container"}}
-                                         << QStringList{"X.ptc"} << ownFileLine("X.ptc") << "C";
+    QTest::newRow("an earlier file wrote it") << collide << QStringList{"notes.txt", "notes.md"}
+                                              << writtenLine("notes.md", "NOTES.ptc") << "C";
+    QTest::newRow("a file of the batch")
+        << Files{{"X.ptc", "not a container"}} << QStringList{"X.ptc"}
+        << ownFileLine("X.ptc", "X.ptc") << "C";
     QTest::newRow("dry run, an earlier file would write it")
-        << collide << QStringList{"--dry-run", "notes.txt", "notes.md"} << writtenLine("NOTES.ptc")
-        << "C";
+        << collide << QStringList{"--dry-run", "notes.txt", "notes.md"}
+        << writtenLine("notes.md", "NOTES.ptc") << "C";
     QTest::newRow("German")
         << collide << QStringList{"notes.txt", "notes.md"}
-        << QStringLiteral("ptcdrop-cli: Die Datei „NOTES.ptc“ konnte nicht gespeichert werden. "
-                          "Eine frühere Datei dieses Durchgangs hat sie geschrieben.")
+        << QStringLiteral(
+               "ptcdrop-cli: notes.md: Die Datei „NOTES.ptc“ konnte nicht gespeichert werden. "
+               "Eine frühere Datei dieses Durchgangs hat sie geschrieben.")
         << "de_DE.UTF-8";
 }
 
