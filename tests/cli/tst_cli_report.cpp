@@ -457,7 +457,7 @@ void TestCliReport::gzipHint()
     QCOMPARE(verbose.errLines, QStringList());
     QCOMPARE(verbose.exitCode, 0);
     QCOMPARE(QString::fromUtf8(verbose.out).split(u'\n', Qt::SkipEmptyParts),
-             QStringList{"box.ptc -> " + output} + hints);
+             QStringList{"box.ptc -> " + output + " (new)"} + hints);
     if (output.endsWith(".dat")) // the payload as it stands, hint or not
         QCOMPARE(readFile(dir.filePath(output)), ptc::payloadOf(container).toByteArray());
 
