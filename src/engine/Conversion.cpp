@@ -3,11 +3,11 @@
 #include "engine/Conversion.h"
 
 #include "engine/Batch.h"
+#include "engine/BatchFile.h"
 #include "format/Classification.h"
 #include "platform/FileSystem.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
-#include "engine/SeriesJoin.h"
 #include "engine/WorkQueue.h"
 
 #include <algorithm>
@@ -67,29 +67,30 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     const bool folder = std::any_of(infos.begin(), infos.end(),
                                     [](const auto& info) { return info && info->isDirectory; });
     if (folder) {
-        m_alerts.alert(Alert{QString::fromLatin1(keys::kDirectory), {}});
+        m_alerts.alert(Alert::of(keys::kDirectory));
         BatchSummary summary;
         summary.alertsShown = 1;
         return summary;
     }
-    return run(files, infos);
+    return run(files, infos, Handling::Classify);
 }
 
 BatchSummary Conversion::convertFiles(const QStringList& files)
 {
-    return run(files, lookAt(files, m_jobs));
+    return run(files, lookAt(files, m_jobs), Handling::Classify);
 }
 
 BatchSummary Conversion::run(const QStringList& files,
-                             const QList<std::optional<fs::PathInfo>>& known)
+                             const QList<std::optional<fs::PathInfo>>& known, Handling handling)
 {
     QList<BatchFile> batch;
     batch.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
-        BatchFile& file = batch.emplaceBack(BatchFile{files[i], Handling::Classify, {}});
+        BatchFile& file = batch.emplaceBack(BatchFile{files[i], handling, {}});
         if (known[i]) {
             file.identity = known[i]->identity;
-            file.size = known[i]->size;
+            // A piece's size says nothing of its series': a join is never taken for small.
+            file.size = handling == Handling::Join ? -1 : known[i]->size;
         }
     }
     return runBatch(batch, settings(m_jobs));
@@ -104,7 +105,7 @@ BatchSettings Conversion::settings(int jobs) const
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)
 {
-    return ptcdrop::joinSeries(pieces, settings(1));
+    return run(pieces, lookAt(pieces, m_jobs), Handling::Join);
 }
 
 QString Conversion::checkPTC(const QString& path) const
@@ -116,24 +117,24 @@ QString Conversion::checkPTC(const QString& path) const
 
 void Conversion::writePTCFormatToFile(const QString& path)
 {
-    handle(path, int(Handling::Pack));
+    handle(path, Handling::Pack);
 }
 
 void Conversion::writeTXTToFile(const QString& path)
 {
-    handle(path, int(Handling::ExtractGRP));
+    handle(path, Handling::ExtractGRP);
 }
 
 void Conversion::writePRGTXTToFile(const QString& path)
 {
-    handle(path, int(Handling::ExtractPRG));
+    handle(path, Handling::ExtractPRG);
 }
 
-void Conversion::handle(const QString& path, int handling)
+void Conversion::handle(const QString& path, Handling handling)
 {
     // Called alone, a handler protects no file: there is no batch around it.
     const Progress none;
-    runBatch({BatchFile{path, Handling(handling), std::nullopt}},
+    runBatch({BatchFile{path, handling, std::nullopt}},
              BatchSettings{m_alerts, m_gzipSwitch, none, m_cancel, 1, nullptr, m_policy,
                            m_outputFolder});
 }

@@ -23,10 +23,6 @@ namespace {
 // Plain files are read in slices of this size: large enough that system calls cost little,
 // small enough that memory stays bounded whatever the file's size.
 constexpr qint64 kChunk = qint64(1) << 20;
-Alert alertOf(const char* key, const QString& argument)
-{
-    return Alert{QString::fromLatin1(key), argument};
-}
 
 // Reads a source up to the size it had when opened, and tells whether it stayed so.
 class SourceReader
@@ -231,7 +227,7 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
     const PieceCutter::Emit toPool = [&](Piece&& piece) { build(std::move(piece), {}, 0); };
     // Packing an uncompressed or an empty stream instead would look like success.
     const Alert compressionFailed =
-        alertOf(keys::kSave, name(path, true) + QLatin1StringView(ptc::kContainerSuffix));
+        Alert::of(keys::kSave, name(path, true) + QLatin1StringView(ptc::kContainerSuffix));
 
     for (;;) {
         if (!chunk.isEmpty()) {
@@ -264,7 +260,7 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
             case PositionalEnd::Cancelled:
                 return cancelled(std::move(file), work);
             case PositionalEnd::ReadFailed:
-                return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+                return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
             }
         }
         // Unpacked, read up to the next whole piece: each slice becomes a payload as it
@@ -272,10 +268,10 @@ PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, Sour
         chunk = gzip ? reader.read(kChunk, std::move(chunk))
                      : reader.read(cutter.room(), payloadBuffer(cutter.room()));
         if (reader.failed())
-            return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+            return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
     }
     if (!reader.intact())
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
     if (deflater) {
         packed.resize(0);
         if (!deflater->finish(packed))
@@ -304,16 +300,16 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     const QString sourceFolderPath = paths::removeLastComponent(path);
     const std::shared_ptr<const fs::Handle> sourceFolder = context.folder(sourceFolderPath);
     if (!sourceFolder)
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
     const std::optional<fs::Source> source =
         fs::openSource(*sourceFolder, QFile::encodeName(fileName));
     file.folderPath = context.outputFolder.isEmpty() ? sourceFolderPath : context.outputFolder;
     file.folder = context.outputFolder.isEmpty() ? sourceFolder : context.folder(file.folderPath);
     if (!file.folder) // the output folder is gone
         return failed(std::move(file), work,
-                      alertOf(keys::kSave, paths::lastComponent(file.folderPath)));
+                      Alert::of(keys::kSave, paths::lastComponent(file.folderPath)));
     if (!source)
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
 
     SourceReader reader(*source);
     // A container is needed only as far as extraction can reach; a plain file goes on.
@@ -321,7 +317,7 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
         handling == Handling::Classify ? hasContainerExtension(path) : handling != Handling::Pack;
     QByteArray head = reader.read(maybeContainer ? ptc::kContainerReach : kChunk);
     if (reader.failed())
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
 
     // A container whose tag is empty (zero bytes, or a file cut short before them) is
     // damaged, not plain: packing it would replace an intact container of its name.
@@ -339,15 +335,15 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
 
     const bool program = *tag == QLatin1StringView(ptc::kTagPRG);
     if (!program && *tag != QLatin1StringView(ptc::kTagGRP))
-        return failed(std::move(file), work, alertOf(keys::kResource, *tag));
+        return failed(std::move(file), work, Alert::of(keys::kResource, *tag));
     // Bytes past the reach may change freely; those read must be the file's own.
     if (reader.atEnd() ? !reader.intact() : !fs::unchanged(*source))
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
     if (context.progress)
         context.progress(reader.done(), source->size, 0);
     const Extracted extracted = program ? extractPRG(head) : extractGRP(head, context.gzipSwitch());
     if (!extracted.content)
-        return failed(std::move(file), work, alertOf(keys::kUnzip, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kUnzip, fileName));
     file.action = program ? FileOutcome::Action::ProgramText : FileOutcome::Action::Unpacked;
     if (context.beforeOutput)
         context.beforeOutput(0);
@@ -356,7 +352,7 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     // What decoded is complete and checked, so it is kept; that the payload held more than
     // it is said, since those bytes may be data the user expected to get.
     if (extracted.trailingBytes)
-        file.afterCommit = alertOf(keys::kTrailing, fileName);
+        file.afterCommit = Alert::of(keys::kTrailing, fileName);
     return file;
 }
 
