@@ -27,8 +27,9 @@ void FileReport::fileDone(const FileOutcome& outcome)
     case Form::Quiet:
         return;
     case Form::Verbose:
-        for (const QString& output : outcome.outputs)
-            lines += (source + QLatin1StringView(" -> ") + readableText(output) + u'\n').toUtf8();
+        for (const OutputRecord& output : outcome.records)
+            lines += (source + QLatin1StringView(" -> ") + readableText(output.path) + u'\n')
+                         .toUtf8();
         break;
     case Form::Planned:
         for (const OutputRecord& output : outcome.records)
