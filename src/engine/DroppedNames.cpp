@@ -22,7 +22,7 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
             continue;
         }
         // The name as it is; the message shows its bytes that are not text as \xNN.
-        alerts.alert(Alert{QString::fromLatin1(keys::kName), textOfBytes(name)});
+        alerts.alert(Alert::of(keys::kName, textOfBytes(name)));
         ++refused.alertsShown;
     }
     if (refused.alertsShown > 0)
