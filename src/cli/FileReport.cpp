@@ -28,8 +28,8 @@ void FileReport::fileDone(const FileOutcome& outcome)
         return;
     case Form::Verbose:
         for (const OutputRecord& output : outcome.records)
-            lines += (source + QLatin1StringView(" -> ") + readableText(output.path) + u'\n')
-                         .toUtf8();
+            lines +=
+                (source + QLatin1StringView(" -> ") + readableText(output.path) + u'\n').toUtf8();
         break;
     case Form::Planned:
         for (const OutputRecord& output : outcome.records)

@@ -4,11 +4,11 @@
 
 #include "engine/Batch.h"
 #include "engine/BatchFile.h"
+#include "engine/WorkQueue.h"
 #include "format/Classification.h"
-#include "platform/FileSystem.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
-#include "engine/WorkQueue.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <vector>

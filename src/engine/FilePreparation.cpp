@@ -207,8 +207,8 @@ public:
             const PreparationContext& context, PieceWork& work)
         : m_file(std::move(file)), m_path(path), m_reader(reader), m_source(source),
           m_context(context), m_work(work), m_gzip(context.gzipSwitch()), m_cutter(path),
-          m_compressionFailed(Alert::of(keys::kSave, name(path, true) +
-                                                         QLatin1StringView(ptc::kContainerSuffix)))
+          m_compressionFailed(
+              Alert::of(keys::kSave, name(path, true) + QLatin1StringView(ptc::kContainerSuffix)))
     {
     }
 
@@ -259,9 +259,8 @@ void Packing::build(Piece&& piece, std::optional<qint64> at, qsizetype length)
         m_context.beforeOutput(qint64(m_file.outputs.size()));
     PreparedOutput* output = &m_file.outputs.emplace_back(PreparedOutput{piece.fileName, {}});
     const bool keepOpen = qint64(piece.index) < m_context.openOutputs;
-    PieceBuild task{output,         m_file.folder, std::move(piece), at,
-                    length,         &m_source,     &m_readFailed,    keepOpen,
-                    m_context.dryRun};
+    PieceBuild task{output,        m_file.folder, std::move(piece), at, length, &m_source,
+                    &m_readFailed, keepOpen,      m_context.dryRun};
     // The last piece is built here: this thread would only wait for it otherwise.
     if (m_lastPiece)
         task();

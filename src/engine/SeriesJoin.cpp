@@ -180,10 +180,7 @@ private:
     std::optional<Alert> joinPiece(bool& ended);
     std::optional<Alert> take(QByteArrayView payload, const QString& pieceName);
     std::optional<Alert> finish();
-    Alert saveAlert() const
-    {
-        return Alert::of(keys::kSave, m_outputName, m_output.error.text());
-    }
+    Alert saveAlert() const { return Alert::of(keys::kSave, m_outputName, m_output.error.text()); }
 
     const fs::Handle& m_folder;
     const SeriesLayout& m_series;

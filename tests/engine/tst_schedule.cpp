@@ -12,9 +12,9 @@ using namespace ptcdrop;
 
 namespace {
 
-constexpr qint64 kSmall = 1000;     // converted in a moment
-constexpr qint64 kLarge = 1 << 20;  // about 22 pieces
-constexpr qint64 kUnknown = -1;     // its size was not known at the start
+constexpr qint64 kSmall = 1000;    // converted in a moment
+constexpr qint64 kLarge = 1 << 20; // about 22 pieces
+constexpr qint64 kUnknown = -1;    // its size was not known at the start
 
 QList<BatchFile> filesOf(const QList<qint64>& sizes)
 {
@@ -176,7 +176,8 @@ void TestSchedule::runsEveryTaskOnce()
         for (int i = 0; i < kTasks; ++i)
             queue.push(task(i));
     }
-    queue.runUntil(lock, [&] { return done == kTasks; }, source);
+    queue.runUntil(
+        lock, [&] { return done == kTasks; }, source);
     lock.unlock();
     queue.stop();
     for (int i = 0; i < kTasks; ++i)

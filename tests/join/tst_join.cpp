@@ -556,9 +556,10 @@ void TestJoin::intoOutputFolder()
     QCOMPARE(runCli({QStringLiteral("--gzip"), QStringLiteral("data.bin")}, pieces).exitCode, 0);
     const Files before = snapshot(pieces);
 
-    const Run run = runCli({QStringLiteral("--join"), QStringLiteral("--gzip"), QStringLiteral("-o"),
-                            QStringLiteral("../out"), QStringLiteral("DATA_1.ptc")},
-                           pieces);
+    const Run run =
+        runCli({QStringLiteral("--join"), QStringLiteral("--gzip"), QStringLiteral("-o"),
+                QStringLiteral("../out"), QStringLiteral("DATA_1.ptc")},
+               pieces);
     QCOMPARE(run.errLines, QStringList());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(snapshot(pieces), before);
@@ -621,10 +622,12 @@ void TestJoin::jobsGiveTheSameResult()
                                            line(keys::kJoinKind, QStringLiteral("plain.txt"))}));
     QCOMPARE(serial.exitCode, 1);
     // The lines name the outputs by their paths, each in its own folder.
-    const QString serialOut = QString::fromUtf8(serial.out).replace(one.path(), QStringLiteral("ROOT"));
+    const QString serialOut =
+        QString::fromUtf8(serial.out).replace(one.path(), QStringLiteral("ROOT"));
     QCOMPARE(serialOut.count(QStringLiteral(" -> ")), 2);
     QCOMPARE(parallel.errLines, serial.errLines);
-    QCOMPARE(QString::fromUtf8(parallel.out).replace(many.path(), QStringLiteral("ROOT")), serialOut);
+    QCOMPARE(QString::fromUtf8(parallel.out).replace(many.path(), QStringLiteral("ROOT")),
+             serialOut);
     QCOMPARE(parallel.exitCode, serial.exitCode);
     QCOMPARE(snapshot(many.path()), snapshot(one.path()));
 }
