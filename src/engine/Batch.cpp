@@ -341,8 +341,9 @@ void Batch::commit(qsizetype index, PreparedFile& file)
 {
     FileOutcome outcome{index, m_files[index].path, {}, FileOutcome::Action::None};
     if (file.onceKey) {
-        const std::lock_guard lock(m_queue.mutex());
+        std::unique_lock lock(m_queue.mutex());
         if (isDone(*file.onceKey)) {
+            lock.unlock();
             m_report.fileDone(outcome); // done for an earlier file: nothing to say
             return;
         }
