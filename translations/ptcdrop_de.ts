@@ -341,6 +341,34 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
         <source>--inspect and --join cannot be combined</source>
         <translation>--inspect und --join können nicht zusammen gegeben werden</translation>
     </message>
+    <message id="inspect.problem.noSuchFile">
+        <source>no such file</source>
+        <translation>Datei nicht vorhanden</translation>
+    </message>
+    <message id="inspect.problem.folder">
+        <source>it is a folder</source>
+        <translation>es ist ein Ordner</translation>
+    </message>
+    <message id="inspect.problem.notRegular">
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message id="inspect.problem.readError">
+        <source>read error</source>
+        <translation>Lesefehler</translation>
+    </message>
+    <message id="inspect.problem.notPtcName">
+        <source>the name does not end in .ptc</source>
+        <translation>der Name endet nicht auf .ptc</translation>
+    </message>
+    <message id="inspect.problem.noSignature">
+        <source>no &quot;%1&quot; signature</source>
+        <translation>keine Signatur „%1“</translation>
+    </message>
+    <message id="inspect.problem.nameNotText">
+        <source>the name is not valid UTF-8</source>
+        <translation>der Name ist kein gültiges UTF-8</translation>
+    </message>
     <message id="cli.usage.dryRunNoClobber">
         <source>--dry-run and --no-clobber cannot be combined</source>
         <translation>--dry-run und --no-clobber können nicht zusammen gegeben werden</translation>

@@ -341,6 +341,34 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
         <source>--inspect and --join cannot be combined</source>
         <translation>--inspect and --join cannot be combined</translation>
     </message>
+    <message id="inspect.problem.noSuchFile">
+        <source>no such file</source>
+        <translation>no such file</translation>
+    </message>
+    <message id="inspect.problem.folder">
+        <source>it is a folder</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message id="inspect.problem.notRegular">
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message id="inspect.problem.readError">
+        <source>read error</source>
+        <translation>read error</translation>
+    </message>
+    <message id="inspect.problem.notPtcName">
+        <source>the name does not end in .ptc</source>
+        <translation>the name does not end in .ptc</translation>
+    </message>
+    <message id="inspect.problem.noSignature">
+        <source>no &quot;%1&quot; signature</source>
+        <translation>no &quot;%1&quot; signature</translation>
+    </message>
+    <message id="inspect.problem.nameNotText">
+        <source>the name is not valid UTF-8</source>
+        <translation>the name is not valid UTF-8</translation>
+    </message>
     <message id="cli.usage.dryRunNoClobber">
         <source>--dry-run and --no-clobber cannot be combined</source>
         <translation>--dry-run and --no-clobber cannot be combined</translation>

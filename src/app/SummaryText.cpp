@@ -17,16 +17,16 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-QString outputsOfOneFile(const QStringList& outputs)
+QString outputsOfOneFile(const QList<OutputRecord>& outputs)
 {
     if (outputs.size() <= kListedOutputs) {
         QStringList names;
-        for (const QString& output : outputs)
-            names.append(fileName(output));
+        for (const OutputRecord& output : outputs)
+            names.append(fileName(output.path));
         return names.join(QStringLiteral(", "));
     }
     return qtTrId("window.summary.range")
-        .arg(fileName(outputs.constFirst()), fileName(outputs.constLast()),
+        .arg(fileName(outputs.constFirst().path), fileName(outputs.constLast().path),
              qtTrId("window.summary.outputs", int(outputs.size())));
 }
 
@@ -36,13 +36,13 @@ QString whatWasWritten(const BatchSummary& summary, const QList<FileOutcome>& ou
         return qtTrId("window.summary.nothing");
     QList<const FileOutcome*> written;
     for (const FileOutcome& outcome : outcomes) {
-        if (!outcome.outputs.isEmpty())
+        if (!outcome.records.isEmpty())
             written.append(&outcome);
     }
     if (written.size() == 1)
         return qtTrId("window.summary.one")
             .arg(fileName(written.constFirst()->source),
-                 outputsOfOneFile(written.constFirst()->outputs));
+                 outputsOfOneFile(written.constFirst()->records));
 
     QSet<QString> folders;
     for (const QString& output : summary.outputs)

@@ -18,6 +18,47 @@ Invocation failed(const QString& error)
     return invocation;
 }
 
+bool given(const CommandLine& command, const char* name)
+{
+    return command.isSet(QString::fromLatin1(name));
+}
+
+// Inspecting or joining; an error when the options given do not go with it.
+QString readMode(const CommandLine& command, Invocation& invocation)
+{
+    if (given(command, "inspect")) {
+        invocation.mode = Invocation::Mode::Inspect;
+        // Options about writing have no meaning when nothing is written.
+        for (const char* option : {"gzip", "v", "dry-run", "no-clobber", "trash", "o"}) {
+            if (given(command, option)) {
+                const QString spelled = qstrlen(option) == 1
+                                            ? QStringLiteral("-%1").arg(QLatin1StringView(option))
+                                            : QStringLiteral("--%1").arg(QLatin1StringView(option));
+                return qtTrId("cli.usage.notWithInspect").arg(spelled);
+            }
+        }
+        if (given(command, "join"))
+            return qtTrId("cli.usage.inspectJoin");
+    } else if (given(command, "join")) {
+        invocation.mode = Invocation::Mode::Join;
+    }
+    return QString();
+}
+
+// The switches, each of one option.
+void readSwitches(const CommandLine& command, Invocation& invocation)
+{
+    invocation.gzip = given(command, "gzip");
+    invocation.json = given(command, "json");
+    invocation.verbose = given(command, "v");
+    invocation.dryRun = given(command, "dry-run");
+    invocation.noClobber = given(command, "no-clobber");
+    invocation.trash = given(command, "trash");
+    invocation.progress = !given(command, "no-progress");
+    if (given(command, "o"))
+        invocation.outputFolder = command.value(QStringLiteral("o"));
+}
+
 } // namespace
 
 Invocation readInvocation(const QList<QByteArray>& arguments, const QList<CliOption>& options,
@@ -31,53 +72,26 @@ Invocation readInvocation(const QList<QByteArray>& arguments, const QList<CliOpt
         return failed(qtTrId(command.errorId.toLatin1().constData()).arg(command.errorArgument));
 
     Invocation invocation;
-    const auto given = [&command](const char* name) {
-        return command.isSet(QString::fromLatin1(name));
-    };
-    if (given("h")) {
+    if (given(command, "h")) {
         invocation.mode = Invocation::Mode::Help;
         return invocation;
     }
-    if (given("version")) {
+    if (given(command, "version")) {
         invocation.mode = Invocation::Mode::Version;
         return invocation;
     }
-
-    invocation.gzip = given("gzip");
-    invocation.json = given("json");
-    invocation.verbose = given("v");
-    invocation.dryRun = given("dry-run");
-    invocation.noClobber = given("no-clobber");
-    invocation.trash = given("trash");
-    invocation.progress = !given("no-progress");
-    if (given("o"))
-        invocation.outputFolder = command.value(QStringLiteral("o"));
-
-    if (given("inspect")) {
-        invocation.mode = Invocation::Mode::Inspect;
-        // Options about writing have no meaning when nothing is written.
-        for (const char* option : {"gzip", "v", "dry-run", "no-clobber", "trash", "o"}) {
-            if (given(option)) {
-                const QString spelled = qstrlen(option) == 1
-                                            ? QStringLiteral("-%1").arg(QLatin1StringView(option))
-                                            : QStringLiteral("--%1").arg(QLatin1StringView(option));
-                return failed(qtTrId("cli.usage.notWithInspect").arg(spelled));
-            }
-        }
-        if (given("join"))
-            return failed(qtTrId("cli.usage.inspectJoin"));
-    } else if (given("join")) {
-        invocation.mode = Invocation::Mode::Join;
-    }
+    readSwitches(command, invocation);
+    if (const QString error = readMode(command, invocation); !error.isEmpty())
+        return failed(error);
     // A dry run would have to guess which files a keeping run skips: the engine plans one
     // policy at a time.
     if (invocation.dryRun && invocation.noClobber)
         return failed(qtTrId("cli.usage.dryRunNoClobber"));
-    if (given("o") && invocation.outputFolder.isEmpty())
+    if (given(command, "o") && invocation.outputFolder.isEmpty())
         return failed(qtTrId("cli.usage.outputDirEmpty"));
 
     invocation.jobs = std::max(1, defaultJobs);
-    if (given("jobs")) {
+    if (given(command, "jobs")) {
         bool valid = false;
         invocation.jobs = command.value(QStringLiteral("jobs")).toInt(&valid);
         if (!valid || invocation.jobs < 1 || invocation.jobs > kMaxJobs)

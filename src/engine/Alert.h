@@ -42,6 +42,13 @@ struct Alert
     // folder): a front end shows it beside the text. Empty when the message is about none.
     QString file{};
     bool operator==(const Alert&) const = default;
+
+    // The alert of a message key, with its argument and the system's reason, if any.
+    static Alert of(const char* key, std::optional<QString> argument = std::nullopt,
+                    QString reason = {})
+    {
+        return Alert{QString::fromLatin1(key), std::move(argument), std::move(reason)};
+    }
 };
 
 // Front ends show alerts; tests record them. `alert` returns once the user has seen it.

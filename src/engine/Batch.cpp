@@ -5,12 +5,15 @@
 
 #include "engine/BatchReport.h"
 #include "engine/BatchSchedule.h"
+#include "engine/FilePreparation.h"
 #include "engine/OutputCommit.h"
 #include "engine/OutputGuard.h"
-#include "format/PathRules.h"
+#include "engine/SeriesJoin.h"
 #include "engine/WorkQueue.h"
+#include "format/PathRules.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <mutex>
 #include <vector>
@@ -104,6 +107,12 @@ public:
     BatchSummary run();
 
 private:
+    // The files of the batch, by identity and name, are never replaced by an output.
+    void protectFiles();
+    // The file at `index` is committed: the window moves on.
+    void markCommitted(qsizetype index);
+    // True when the work under `onceKey` was committed before (under the queue's lock).
+    bool isDone(const QString& onceKey) const { return m_onceDone.contains(onceKey); }
     // `mayWait`: the preparation may hold back until the commit catches up (never on the
     // committing thread, which is the one to catch up).
     PreparedFile prepare(qsizetype index, PieceWork& work, bool mayWait);
@@ -144,6 +153,7 @@ private:
     std::vector<qint64> m_heldBy;
     int m_heldBack = 0;     // preparations waiting for the commit to catch up
     int m_piecesQueued = 0; // pieces on the queue, of every file
+    QSet<QString> m_onceDone; // the once-keys of the files committed
 };
 
 Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
@@ -165,6 +175,10 @@ Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
     m_context.cancel = settings.cancel;
     m_context.outputFolder = settings.outputFolder;
     m_context.dryRun = settings.policy == OutputPolicy::DryRun;
+    m_context.done = [this](const QString& onceKey) {
+        const std::lock_guard lock(m_queue.mutex());
+        return isDone(onceKey);
+    };
 }
 
 BatchSummary Batch::run()
@@ -179,13 +193,7 @@ BatchSummary Batch::run()
         m_queue.start(m_jobs, [this] { return startNext(false); });
         m_pooled = m_queue.threads() > 0;
     }
-    m_guard.reserve(count);
-    for (const BatchFile& file : m_files) {
-        if (file.identity) {
-            m_guard.protect(*file.identity);
-            m_guard.protectName(file.path, *file.identity);
-        }
-    }
+    protectFiles();
     for (qsizetype index = 0; index < count; ++index) {
         if (m_report.cancelled())
             break;
@@ -201,16 +209,7 @@ BatchSummary Batch::run()
             break; // its temporaries go with it
         commit(index, *prepared);
         prepared.reset();
-        const std::lock_guard lock(m_queue.mutex());
-        m_committed = index + 1;
-        // The next file is at the commit now: what it holds no longer counts as ahead.
-        qint64& held = m_heldBy[slotOf(m_committed)];
-        m_heldAhead -= held;
-        held = 0;
-        // The pool is woken once room for several files has opened, not at every commit:
-        // a pool that keeps the window full would otherwise sleep and wake once per file.
-        if (m_heldBack > 0 || m_nextFile - m_committed <= m_schedule.window() / 2)
-            m_queue.notifyAll();
+        markCommitted(index);
     }
     {
         const std::lock_guard lock(m_queue.mutex());
@@ -222,6 +221,31 @@ BatchSummary Batch::run()
         m_report.markCancelled();
     m_report.progress(BatchProgress::Step::Finished, count);
     return m_report.summary();
+}
+
+void Batch::protectFiles()
+{
+    m_guard.reserve(m_files.size());
+    for (const BatchFile& file : m_files) {
+        if (file.identity) {
+            m_guard.protect(*file.identity);
+            m_guard.protectName(file.path, *file.identity);
+        }
+    }
+}
+
+void Batch::markCommitted(qsizetype index)
+{
+    const std::lock_guard lock(m_queue.mutex());
+    m_committed = index + 1;
+    // The next file is at the commit now: what it holds no longer counts as ahead.
+    qint64& held = m_heldBy[slotOf(m_committed)];
+    m_heldAhead -= held;
+    held = 0;
+    // The pool is woken once room for several files has opened, not at every commit:
+    // a pool that keeps the window full would otherwise sleep and wake once per file.
+    if (m_heldBack > 0 || m_nextFile - m_committed <= m_schedule.window() / 2)
+        m_queue.notifyAll();
 }
 
 std::optional<PreparedFile> Batch::awaitPrepared(qsizetype index)
@@ -285,7 +309,9 @@ PreparedFile Batch::prepare(qsizetype index, PieceWork& work, bool mayWait)
         return on;
     };
     const BatchFile& file = m_files[index];
-    PreparedFile prepared = prepareFile(file.path, file.handling, context, work);
+    PreparedFile prepared = file.handling == Handling::Join
+                                ? prepareJoin(file.path, context)
+                                : prepareFile(file.path, file.handling, context, work);
     prepared.gzipRead = gzipRead;
     return prepared;
 }
@@ -312,17 +338,26 @@ void Batch::beforeOutput(qsizetype index, qint64 held, bool mayWait)
 
 void Batch::commit(qsizetype index, PreparedFile& file)
 {
-    FileOutcome outcome{index, m_files[index].path, {}, {}, FileOutcome::Action::None};
+    FileOutcome outcome{index, m_files[index].path, {}, FileOutcome::Action::None};
+    if (file.onceKey) {
+        std::unique_lock lock(m_queue.mutex());
+        if (isDone(*file.onceKey)) {
+            lock.unlock();
+            m_report.fileDone(outcome); // done for an earlier file: nothing to say
+            return;
+        }
+        m_onceDone.insert(*file.onceKey);
+    }
     if (file.alert) {
         m_report.alert(*file.alert);
     } else {
+        for (const fs::FileIdentity& identity : std::as_const(file.protect))
+            m_guard.protect(identity);
         const FileCommit committed = m_commit.commit(file.folder, file.folderPath, file.outputs);
         if (committed.refusal) {
             m_report.alert(*committed.refusal);
         } else {
             outcome.records = committed.records;
-            for (const OutputRecord& record : committed.records)
-                outcome.outputs.append(record.path);
             outcome.action = file.action;
             outcome.hints = file.hints;
         }

@@ -1,30 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Running one batch: files prepared ahead on a pool, committed and reported in batch order.
+// Packing, unpacking and joining are its kinds of preparation; the loop is the same.
 #pragma once
 
-#include "engine/Alert.h"
+#include "engine/BatchFile.h"
 #include "engine/BatchTypes.h"
-#include "engine/FilePreparation.h"
-#include "platform/FileSystem.h"
 
 #include <QList>
-#include <QString>
-#include <QStringList>
-
-#include <atomic>
-#include <optional>
 
 namespace ptcdrop {
-
-// One file of a batch and what is known of it before the batch starts.
-struct BatchFile
-{
-    QString path;
-    Handling handling = Handling::Classify;
-    // Its identity at the start, links followed; none when it did not exist then.
-    std::optional<fs::FileIdentity> identity;
-    qint64 size = -1; // its size then, when known
-};
 
 // With one job, each file is prepared and committed before the next is opened, on the
 // calling thread. With more, a pool of as many threads prepares files ahead (and the pieces

@@ -46,7 +46,8 @@ void BatchReport::fileDone(const FileOutcome& outcome)
         ++m_summary.filesConverted;
     if (m_settings.policy != OutputPolicy::DryRun) {
         m_summary.outputsWritten += outcome.records.size();
-        m_summary.outputs.append(outcome.outputs);
+        for (const OutputRecord& record : outcome.records)
+            m_summary.outputs.append(record.path);
     }
     if (!m_settings.fileDone || !*m_settings.fileDone)
         return;

@@ -26,7 +26,7 @@ BatchSchedule::BatchSchedule(const QList<BatchFile>& files, int jobs, qint64 bud
     qsizetype large = 0;
     for (qsizetype i = 0; i < m_files.size(); ++i)
         large += isSmall(i) ? 0 : 1;
-    m_largeAhead = std::min<qsizetype>({m_window, 2 * m_jobs, large});
+    m_largeAhead = std::min(largeWindow(), large);
     const qsizetype sharing = std::max<qsizetype>(1, m_largeAhead);
     const qint64 forSmall = m_window > sharing ? m_window * m_smallOpen : 0;
     m_largeOpen = std::max<qint64>(m_smallOpen, (openable - forSmall) / sharing);
@@ -42,7 +42,7 @@ bool BatchSchedule::mayStart(qsizetype index, qsizetype committed) const
 {
     if (index >= m_files.size())
         return false;
-    const qsizetype ahead = isSmall(index) ? m_window : std::min<qsizetype>(m_window, 2 * m_jobs);
+    const qsizetype ahead = isSmall(index) ? m_window : largeWindow();
     // A file that did not exist at the start may be an earlier file's output: it waits.
     return index < committed + ahead && (m_files[index].identity || index == committed);
 }

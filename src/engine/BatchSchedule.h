@@ -2,9 +2,11 @@
 // Which files of a batch may be prepared ahead, and how many outputs each may hold open.
 #pragma once
 
-#include "engine/Batch.h"
+#include "engine/BatchFile.h"
 
 #include <QList>
+
+#include <algorithm>
 
 namespace ptcdrop {
 
@@ -42,6 +44,10 @@ public:
     qint64 spareDescriptors() const { return m_spare; }
 
 private:
+    // Large files prepared ahead at once, at most: two for each job, so that a job finds the
+    // next one ready while the commit puts the last one in place.
+    qsizetype largeWindow() const { return std::min<qsizetype>(m_window, 2 * m_jobs); }
+
     static constexpr qint64 kSmallFile = qint64(256) << 10;
     // Outputs a small file holds open: its pieces, and a few more should it have grown.
     static constexpr qint64 kSmallOpen = 8;

@@ -83,8 +83,7 @@ struct FileOutcome
     };
     qsizetype index = 0;         // of the file in the batch
     QString source;              // its path as the batch was given it
-    QStringList outputs;         // the paths of the outputs written for it, in order
-    QList<OutputRecord> records; // the same outputs, with their sizes
+    QList<OutputRecord> records; // the outputs written for it, in order
     Action action = Action::None;
     // What the user should know that is no problem (an unpacked .dat that holds gzip data):
     // a message key and its argument each, for the summary and the command line's report.

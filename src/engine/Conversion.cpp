@@ -3,12 +3,12 @@
 #include "engine/Conversion.h"
 
 #include "engine/Batch.h"
+#include "engine/BatchFile.h"
+#include "engine/WorkQueue.h"
 #include "format/Classification.h"
-#include "platform/FileSystem.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
-#include "engine/SeriesJoin.h"
-#include "engine/WorkQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QSet>
 
@@ -88,30 +88,32 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
                                      [](const auto& info) { return info && info->isDirectory; });
     if (folder != infos.end()) {
         // The message names the first folder among the files.
-        m_alerts.alert(
-            Alert{QString::fromLatin1(keys::kDirectory), {}, {}, files[folder - infos.begin()]});
+        Alert alert = Alert::of(keys::kDirectory);
+        alert.file = files[folder - infos.begin()];
+        m_alerts.alert(alert);
         BatchSummary summary;
         summary.alertsShown = 1;
         return summary;
     }
-    return run(files, infos);
+    return run(files, infos, Handling::Classify);
 }
 
 BatchSummary Conversion::convertFiles(const QStringList& files)
 {
-    return run(files, lookAt(files, m_jobs));
+    return run(files, lookAt(files, m_jobs), Handling::Classify);
 }
 
 BatchSummary Conversion::run(const QStringList& files,
-                             const QList<std::optional<fs::PathInfo>>& known)
+                             const QList<std::optional<fs::PathInfo>>& known, Handling handling)
 {
     QList<BatchFile> batch;
     batch.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
-        BatchFile& file = batch.emplaceBack(BatchFile{files[i], Handling::Classify, {}});
+        BatchFile& file = batch.emplaceBack(BatchFile{files[i], handling, {}});
         if (known[i]) {
             file.identity = known[i]->identity;
-            file.size = known[i]->size;
+            // A piece's size says nothing of its series': a join is never taken for small.
+            file.size = handling == Handling::Join ? -1 : known[i]->size;
         }
     }
     const QList<qsizetype> repeated = repeatedFiles(batch);
@@ -144,7 +146,7 @@ BatchSummary Conversion::runOnce(const QList<BatchFile>& batch, const QList<qsiz
         const qsizetype end =
             outcome.index + 1 < placeOf.size() ? placeOf[outcome.index + 1] : batch.size();
         for (qsizetype i = placed.index + 1; i < end; ++i)
-            m_fileDone(FileOutcome{i, batch[i].path, {}, {}, FileOutcome::Action::None});
+            m_fileDone(FileOutcome{i, batch[i].path, {}, FileOutcome::Action::None});
     };
     BatchSettings onceSettings = settings(m_jobs);
     onceSettings.fileDone = &told;
@@ -160,7 +162,7 @@ BatchSettings Conversion::settings(int jobs) const
 
 BatchSummary Conversion::joinSeries(const QStringList& pieces)
 {
-    return ptcdrop::joinSeries(pieces, settings(1));
+    return run(pieces, lookAt(pieces, m_jobs), Handling::Join);
 }
 
 QString Conversion::checkPTC(const QString& path) const
@@ -172,24 +174,24 @@ QString Conversion::checkPTC(const QString& path) const
 
 void Conversion::writePTCFormatToFile(const QString& path)
 {
-    handle(path, int(Handling::Pack));
+    handle(path, Handling::Pack);
 }
 
 void Conversion::writeTXTToFile(const QString& path)
 {
-    handle(path, int(Handling::ExtractGRP));
+    handle(path, Handling::ExtractGRP);
 }
 
 void Conversion::writePRGTXTToFile(const QString& path)
 {
-    handle(path, int(Handling::ExtractPRG));
+    handle(path, Handling::ExtractPRG);
 }
 
-void Conversion::handle(const QString& path, int handling)
+void Conversion::handle(const QString& path, Handling handling)
 {
     // Called alone, a handler protects no file: there is no batch around it.
     const Progress none;
-    runBatch({BatchFile{path, Handling(handling), std::nullopt}},
+    runBatch({BatchFile{path, handling, std::nullopt}},
              BatchSettings{m_alerts, m_gzipSwitch, none, m_cancel, 1, nullptr, m_policy,
                            m_outputFolder, m_trash});
 }

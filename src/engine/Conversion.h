@@ -21,6 +21,7 @@ namespace fs {
 struct PathInfo;
 }
 struct BatchFile;
+enum class Handling; // engine/BatchFile.h
 
 // The conversion both front ends drive. It holds no state between batches; every outcome
 // the user must know of goes to the alert sink, and a failed file never stops the batch.
@@ -58,8 +59,10 @@ public:
     // Converts every path in order. The folder test is the caller's (see convertDrop).
     BatchSummary convertFiles(const QStringList& files);
 
-    // Joins the series of each piece (see SeriesJoin.h) with this conversion's alerts, gzip
-    // switch, cancel flag and progress; one step of progress per entry of `pieces`.
+    // Joins the series of each piece (see SeriesJoin.h), in order, as a batch whose files
+    // are the pieces: a series named by several of them is joined once, and the output never
+    // replaces a piece of the series, a file named in `pieces` or an earlier output. One step
+    // of progress per entry of `pieces`; any number of jobs gives the same outputs and alerts.
     BatchSummary joinSeries(const QStringList& pieces);
 
     // The resource tag: empty for a plain file, else the container's tag.
@@ -72,9 +75,10 @@ public:
     void writePRGTXTToFile(const QString& path);
 
 private:
-    BatchSummary run(const QStringList& files, const QList<std::optional<fs::PathInfo>>& known);
+    BatchSummary run(const QStringList& files, const QList<std::optional<fs::PathInfo>>& known,
+                     Handling handling);
     BatchSummary runOnce(const QList<BatchFile>& batch, const QList<qsizetype>& repeated);
-    void handle(const QString& path, int handling);
+    void handle(const QString& path, Handling handling);
     BatchSettings settings(int jobs) const;
 
     AlertSink& m_alerts;

@@ -23,7 +23,9 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
         }
         // The name as it is; the message shows its bytes that are not text as \xNN.
         const QString shown = textOfBytes(name);
-        alerts.alert(Alert{QString::fromLatin1(keys::kName), shown, {}, shown});
+        Alert alert = Alert::of(keys::kName, shown);
+        alert.file = shown;
+        alerts.alert(alert);
         ++refused.alertsShown;
     }
     if (refused.alertsShown > 0)

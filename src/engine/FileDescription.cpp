@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // File inspection: the classification and the field reads of the conversion, without writing.
+// Why a file is plain or unreadable is told in the string table's words.
 #include "engine/FileDescription.h"
 
 #include "format/Classification.h"
@@ -21,12 +22,12 @@ QString unreadableReason(const QString& path)
 {
     const std::optional<fs::PathInfo> info = fs::pathInfo(path);
     if (!info)
-        return QStringLiteral("no such file");
+        return qtTrId("inspect.problem.noSuchFile");
     if (info->isDirectory)
-        return QStringLiteral("it is a folder");
+        return qtTrId("inspect.problem.folder");
     if (!info->isRegularFile)
-        return QStringLiteral("not a regular file");
-    return QStringLiteral("read error");
+        return qtTrId("inspect.problem.notRegular");
+    return qtTrId("inspect.problem.readError");
 }
 
 // What inspection needs of a container: its first bytes, as far as any reader reaches, and
@@ -89,10 +90,10 @@ Inspection inspectFile(const QString& path, const QString& shownPath)
     if (!tag) {
         result.kind = Inspection::Kind::Plain;
         if (!hasContainerExtension(path))
-            result.problem = QStringLiteral("the name does not end in .ptc");
+            result.problem = qtTrId("inspect.problem.notPtcName");
         else
             result.problem =
-                QStringLiteral("no \"%1\" signature").arg(QLatin1StringView(ptc::kSignature));
+                qtTrId("inspect.problem.noSignature").arg(QLatin1StringView(ptc::kSignature));
         const std::optional<fs::PathInfo> info = fs::pathInfo(path);
         result.fileLength = quint64(std::max<qint64>(info ? info->size : 0, head->size()));
         return result;
@@ -113,7 +114,7 @@ Inspection inspectUnnamable(const QByteArray& nameBytes)
 {
     Inspection result;
     result.path = textOfBytes(nameBytes);
-    result.problem = QStringLiteral("the name is not valid UTF-8");
+    result.problem = qtTrId("inspect.problem.nameNotText");
     return result;
 }
 

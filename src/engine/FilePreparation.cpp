@@ -24,10 +24,6 @@ namespace {
 // Plain files are read in slices of this size: large enough that system calls cost little,
 // small enough that memory stays bounded whatever the file's size.
 constexpr qint64 kChunk = qint64(1) << 20;
-Alert alertOf(const char* key, const QString& argument)
-{
-    return Alert{QString::fromLatin1(key), argument};
-}
 
 // Reads a source up to the size it had when opened, and tells whether it stayed so.
 class SourceReader
@@ -203,92 +199,195 @@ PositionalEnd packByPosition(qint64 offset, const fs::Source& source, PieceCutte
                : PositionalEnd::Whole;
 }
 
-PreparedFile pack(PreparedFile file, const QString& path, QByteArray chunk, SourceReader& reader,
-                  const fs::Source& source, const PreparationContext& context, PieceWork& work)
+// One plain file packed: its bytes read (and deflated) slice by slice and cut into pieces,
+// whose containers are built by the piece work. Every way out waits for all of that work:
+// the pieces hold the source, the file's outputs and readFailed.
+class Packing
 {
-    const QString fileName = paths::lastComponent(path);
-    const bool gzip = context.gzipSwitch();
-    std::optional<Deflater> deflater;
-    QByteArray packed;
-    PieceCutter cutter(path);
-    const std::shared_ptr<const fs::Handle> folder = file.folder;
-    const qint64 openOutputs = context.openOutputs;
-    bool lastPiece = false;
-    // Set by a piece that reads its own bytes and finds the file shorter than it was. Like
-    // the source, it outlives every piece's work: each way out of here waits for all of it.
-    std::atomic<bool> readFailed{false};
-    const auto build = [&](Piece&& piece, std::optional<qint64> at, qsizetype length) {
-        if (context.beforeOutput)
-            context.beforeOutput(qint64(file.outputs.size()));
-        PreparedOutput* output = &file.outputs.emplace_back(PreparedOutput{piece.fileName, {}});
-        const bool keepOpen = qint64(piece.index) < openOutputs;
-        PieceBuild task{output,      folder,   std::move(piece), at, length, &source,
-                        &readFailed, keepOpen, context.dryRun};
-        // The last piece is built here: this thread would only wait for it otherwise.
-        if (lastPiece)
-            task();
-        else
-            work.submit(std::move(task));
-    };
-    const PieceCutter::Emit toPool = [&](Piece&& piece) { build(std::move(piece), {}, 0); };
-    // Packing an uncompressed or an empty stream instead would look like success.
-    const Alert compressionFailed =
-        alertOf(keys::kSave, name(path, true) + QLatin1StringView(ptc::kContainerSuffix));
+public:
+    Packing(PreparedFile file, const QString& path, SourceReader& reader, const fs::Source& source,
+            const PreparationContext& context, PieceWork& work)
+        : m_file(std::move(file)), m_path(path), m_reader(reader), m_source(source),
+          m_context(context), m_work(work), m_gzip(context.gzipSwitch()), m_cutter(path),
+          m_compressionFailed(
+              Alert::of(keys::kSave, name(path, true) + QLatin1StringView(ptc::kContainerSuffix)))
+    {
+    }
 
+    // Packs the file, of which `chunk` is read already.
+    PreparedFile run(QByteArray chunk);
+
+private:
+    // Hands `piece` to the piece work; with `at` set, the work reads its payload there.
+    void build(Piece&& piece, std::optional<qint64> at, qsizetype length);
+    // Cuts `chunk` (deflated first, with gzip on) into pieces; false when deflate failed.
+    // Deflated, the chunk is left as it is, for its memory to take the next slice.
+    bool append(QByteArray& chunk);
+    // The deflate stream ended and the last pieces cut.
+    PreparedFile finish();
+    PreparedFile byPosition();
+    void progress() const
+    {
+        if (m_context.progress)
+            m_context.progress(m_reader.done(), m_source.size, qint64(m_cutter.piecesCut()));
+    }
+    PreparedFile readFailed()
+    {
+        return failed(std::move(m_file), m_work,
+                      Alert::of(keys::kRead, paths::lastComponent(m_path)));
+    }
+
+    PreparedFile m_file;
+    const QString& m_path;
+    SourceReader& m_reader;
+    const fs::Source& m_source;
+    const PreparationContext& m_context;
+    PieceWork& m_work;
+    const bool m_gzip;
+    std::optional<Deflater> m_deflater;
+    QByteArray m_packed;
+    PieceCutter m_cutter;
+    const PieceCutter::Emit m_toPool = [this](Piece&& piece) { build(std::move(piece), {}, 0); };
+    // Packing an uncompressed or an empty stream instead would look like success.
+    const Alert m_compressionFailed;
+    bool m_lastPiece = false;
+    // Set by a piece that reads its own bytes and finds the file shorter than it was.
+    std::atomic<bool> m_readFailed{false};
+};
+
+void Packing::build(Piece&& piece, std::optional<qint64> at, qsizetype length)
+{
+    if (m_context.beforeOutput)
+        m_context.beforeOutput(qint64(m_file.outputs.size()));
+    PreparedOutput* output = &m_file.outputs.emplace_back(PreparedOutput{piece.fileName, {}});
+    const bool keepOpen = qint64(piece.index) < m_context.openOutputs;
+    PieceBuild task{output,        m_file.folder, std::move(piece), at, length, &m_source,
+                    &m_readFailed, keepOpen,      m_context.dryRun};
+    // The last piece is built here: this thread would only wait for it otherwise.
+    if (m_lastPiece)
+        task();
+    else
+        m_work.submit(std::move(task));
+}
+
+bool Packing::append(QByteArray& chunk)
+{
+    if (!m_gzip) {
+        m_cutter.append(std::move(chunk), m_toPool);
+        return true;
+    }
+    // An empty source packs as an empty stream, never as an empty gzip member.
+    if (!m_deflater)
+        m_deflater.emplace();
+    m_packed.resize(0);
+    if (!m_deflater->append(chunk, m_packed))
+        return false;
+    m_cutter.append(m_packed, m_toPool);
+    return true;
+}
+
+PreparedFile Packing::run(QByteArray chunk)
+{
     for (;;) {
-        if (!chunk.isEmpty()) {
-            if (gzip) {
-                // An empty source packs as an empty stream, never as an empty gzip member.
-                if (!deflater)
-                    deflater.emplace();
-                packed.resize(0);
-                if (!deflater->append(chunk, packed))
-                    return failed(std::move(file), work, compressionFailed);
-                cutter.append(packed, toPool);
-            } else {
-                cutter.append(std::move(chunk), toPool);
-            }
-        }
-        if (context.progress)
-            context.progress(reader.done(), source.size, qint64(cutter.piecesCut()));
-        if (reader.atEnd())
+        if (!chunk.isEmpty() && !append(chunk))
+            return failed(std::move(m_file), m_work, m_compressionFailed);
+        progress();
+        if (m_reader.atEnd())
             break;
-        if (isCancelled(context))
-            return cancelled(std::move(file), work);
+        if (isCancelled(m_context))
+            return cancelled(std::move(m_file), m_work);
         // Unpacked, the source is cut as it is, so each piece's place in it is known: once
         // the pieces are whole, each one reads its own bytes where its container is built,
         // on whichever thread builds it, and reading is shared as building is.
-        if (!gzip && cutter.room() == ptc::kPayloadSize) {
-            switch (packByPosition(reader.done(), source, cutter, build, lastPiece, readFailed,
-                                   context, work)) {
-            case PositionalEnd::Whole:
-                return file;
-            case PositionalEnd::Cancelled:
-                return cancelled(std::move(file), work);
-            case PositionalEnd::ReadFailed:
-                return failed(std::move(file), work, alertOf(keys::kRead, fileName));
-            }
-        }
+        if (!m_gzip && m_cutter.room() == ptc::kPayloadSize)
+            return byPosition();
         // Unpacked, read up to the next whole piece: each slice becomes a payload as it
         // stands, with no copy through a larger buffer.
-        chunk = gzip ? reader.read(kChunk, std::move(chunk))
-                     : reader.read(cutter.room(), payloadBuffer(cutter.room()));
-        if (reader.failed())
-            return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        chunk = m_gzip ? m_reader.read(kChunk, std::move(chunk))
+                       : m_reader.read(m_cutter.room(), payloadBuffer(m_cutter.room()));
+        if (m_reader.failed())
+            return readFailed();
     }
-    if (!reader.intact())
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
-    if (deflater) {
-        packed.resize(0);
-        if (!deflater->finish(packed))
-            return failed(std::move(file), work, compressionFailed);
-        cutter.append(packed, toPool);
+    if (!m_reader.intact())
+        return readFailed();
+    return finish();
+}
+
+PreparedFile Packing::byPosition()
+{
+    const auto build = [this](Piece&& piece, std::optional<qint64> at, qsizetype length) {
+        this->build(std::move(piece), at, length);
+    };
+    switch (packByPosition(m_reader.done(), m_source, m_cutter, build, m_lastPiece, m_readFailed,
+                           m_context, m_work)) {
+    case PositionalEnd::Whole:
+        break;
+    case PositionalEnd::Cancelled:
+        return cancelled(std::move(m_file), m_work);
+    case PositionalEnd::ReadFailed:
+        return readFailed();
     }
-    lastPiece = true;
-    cutter.finish(toPool);
-    work.waitForAll();
+    return std::move(m_file);
+}
+
+PreparedFile Packing::finish()
+{
+    if (m_deflater) {
+        m_packed.resize(0);
+        if (!m_deflater->finish(m_packed))
+            return failed(std::move(m_file), m_work, m_compressionFailed);
+        m_cutter.append(m_packed, m_toPool);
+    }
+    m_lastPiece = true;
+    m_cutter.finish(m_toPool);
+    m_work.waitForAll();
+    progress();
+    return std::move(m_file);
+}
+
+// The tag the file is handled by; none for a plain file. A container whose tag is empty
+// (zero bytes, or a file cut short before them) is damaged, not plain: packing it would
+// replace an intact container of its name.
+std::optional<QString> tagOf(const QString& path, Handling handling, bool maybeContainer,
+                             const QByteArray& head)
+{
+    if (handling == Handling::ExtractGRP)
+        return QLatin1StringView(ptc::kTagGRP);
+    if (handling == Handling::ExtractPRG)
+        return QLatin1StringView(ptc::kTagPRG);
+    if (handling == Handling::Classify && maybeContainer)
+        return containerTag(path, head);
+    return std::nullopt;
+}
+
+// The payload of a container whose `head` was read, written out as its tag says.
+PreparedFile extract(PreparedFile file, const QString& path, const QString& tag,
+                     const QByteArray& head, const SourceReader& reader, const fs::Source& source,
+                     const PreparationContext& context, PieceWork& work)
+{
+    const QString fileName = paths::lastComponent(path);
+    const bool program = tag == QLatin1StringView(ptc::kTagPRG);
+    if (!program && tag != QLatin1StringView(ptc::kTagGRP))
+        return failed(std::move(file), work, Alert::of(keys::kResource, tag));
+    // Bytes past the reach may change freely; those read must be the file's own.
+    if (reader.atEnd() ? !reader.intact() : !fs::unchanged(source))
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
     if (context.progress)
-        context.progress(reader.done(), source.size, qint64(cutter.piecesCut()));
+        context.progress(reader.done(), source.size, 0);
+    const Extracted extracted = program ? extractPRG(head) : extractGRP(head, context.gzipSwitch());
+    if (!extracted.content)
+        return failed(std::move(file), work, Alert::of(keys::kUnzip, fileName));
+    file.action = program ? FileOutcome::Action::ProgramText : FileOutcome::Action::Unpacked;
+    if (context.beforeOutput)
+        context.beforeOutput(0);
+    writeOutput(file.outputs.emplace_back(PreparedOutput{extracted.fileName, {}}), *file.folder,
+                *extracted.content, true, context.dryRun);
+    // What decoded is complete and checked, so it is kept; that the payload held more than
+    // it is said, since those bytes may be data the user expected to get.
+    if (extracted.trailingBytes)
+        file.afterCommit = Alert::of(keys::kTrailing, fileName);
+    if (extracted.holdsGzip)
+        file.hints.append(Alert::of(keys::kGzipData, extracted.fileName));
     return file;
 }
 
@@ -306,16 +405,16 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     const QString sourceFolderPath = paths::removeLastComponent(path);
     const std::shared_ptr<const fs::Handle> sourceFolder = context.folder(sourceFolderPath);
     if (!sourceFolder)
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
     const std::optional<fs::Source> source =
         fs::openSource(*sourceFolder, QFile::encodeName(fileName));
     file.folderPath = context.outputFolder.isEmpty() ? sourceFolderPath : context.outputFolder;
     file.folder = context.outputFolder.isEmpty() ? sourceFolder : context.folder(file.folderPath);
     if (!file.folder) // the output folder is gone
         return failed(std::move(file), work,
-                      alertOf(keys::kSave, paths::lastComponent(file.folderPath)));
+                      Alert::of(keys::kSave, paths::lastComponent(file.folderPath)));
     if (!source)
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
 
     SourceReader reader(*source);
     // A container is needed only as far as extraction can reach; a plain file goes on.
@@ -323,45 +422,14 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
         handling == Handling::Classify ? hasContainerExtension(path) : handling != Handling::Pack;
     QByteArray head = reader.read(maybeContainer ? ptc::kContainerReach : kChunk);
     if (reader.failed())
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
+        return failed(std::move(file), work, Alert::of(keys::kRead, fileName));
 
-    // A container whose tag is empty (zero bytes, or a file cut short before them) is
-    // damaged, not plain: packing it would replace an intact container of its name.
-    std::optional<QString> tag;
-    if (handling == Handling::ExtractGRP)
-        tag = QLatin1StringView(ptc::kTagGRP);
-    else if (handling == Handling::ExtractPRG)
-        tag = QLatin1StringView(ptc::kTagPRG);
-    else if (handling == Handling::Classify && maybeContainer)
-        tag = containerTag(path, head);
+    const std::optional<QString> tag = tagOf(path, handling, maybeContainer, head);
     if (!tag) {
         file.action = FileOutcome::Action::Packed;
-        return pack(std::move(file), path, std::move(head), reader, *source, context, work);
+        return Packing(std::move(file), path, reader, *source, context, work).run(std::move(head));
     }
-
-    const bool program = *tag == QLatin1StringView(ptc::kTagPRG);
-    if (!program && *tag != QLatin1StringView(ptc::kTagGRP))
-        return failed(std::move(file), work, alertOf(keys::kResource, *tag));
-    // Bytes past the reach may change freely; those read must be the file's own.
-    if (reader.atEnd() ? !reader.intact() : !fs::unchanged(*source))
-        return failed(std::move(file), work, alertOf(keys::kRead, fileName));
-    if (context.progress)
-        context.progress(reader.done(), source->size, 0);
-    const Extracted extracted = program ? extractPRG(head) : extractGRP(head, context.gzipSwitch());
-    if (!extracted.content)
-        return failed(std::move(file), work, alertOf(keys::kUnzip, fileName));
-    file.action = program ? FileOutcome::Action::ProgramText : FileOutcome::Action::Unpacked;
-    if (context.beforeOutput)
-        context.beforeOutput(0);
-    writeOutput(file.outputs.emplace_back(PreparedOutput{extracted.fileName, {}}), *file.folder,
-                *extracted.content, true, context.dryRun);
-    // What decoded is complete and checked, so it is kept; that the payload held more than
-    // it is said, since those bytes may be data the user expected to get.
-    if (extracted.trailingBytes)
-        file.afterCommit = alertOf(keys::kTrailing, fileName);
-    if (extracted.holdsGzip)
-        file.hints.append(alertOf(keys::kGzipData, extracted.fileName));
-    return file;
+    return extract(std::move(file), path, *tag, head, reader, *source, context, work);
 }
 
 } // namespace ptcdrop

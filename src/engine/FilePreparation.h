@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/Alert.h"
+#include "engine/BatchFile.h"
 #include "engine/BatchTypes.h"
 #include "platform/FileSystem.h"
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -41,6 +43,11 @@ struct PreparedFile
     bool cancelled = false;
     std::optional<bool> gzipRead; // the gzip switch as the preparation read it, if it did
     FileOutcome::Action action = FileOutcome::Action::None; // what its outputs are
+    // The work the file stands for, done once a batch (a series named by several of its
+    // pieces): a later file with the same key is passed over without a word.
+    std::optional<QString> onceKey;
+    // Files it read that no output may replace from its commit on.
+    QList<fs::FileIdentity> protect;
 };
 
 // Runs the container-building work of one file's pieces, now or on another thread, and
@@ -71,15 +78,8 @@ struct PreparationContext
     QString outputFolder;
     // Outputs are built and measured but not written.
     bool dryRun = false;
-};
-
-// What to do with a file: decide by its classification, or use one handler whatever it is.
-enum class Handling
-{
-    Classify,
-    Pack,
-    ExtractGRP,
-    ExtractPRG
+    // True when the work under this once-key was committed for an earlier file of the batch.
+    std::function<bool(const QString& onceKey)> done;
 };
 
 // Converts the file at `path` into temporaries beside it. Reads the source once, through

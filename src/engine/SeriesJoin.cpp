@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The join: finds a piece's series in its folder, streams the payloads (gunzipped or not)
-// into one temporary, and commits it only when every piece was sound.
+// The join: finds a piece's series in its folder and streams the payloads (gunzipped or
+// not) into one temporary, which the batch commits only when every piece was sound.
 #include "engine/SeriesJoin.h"
 
-#include "engine/BatchReport.h"
-#include "format/Classification.h"
-#include "platform/FileSystem.h"
 #include "codec/GunzipStream.h"
-#include "engine/OutputCommit.h"
-#include "engine/OutputGuard.h"
+#include "format/Classification.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
 #include "format/SeriesName.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QHash>
@@ -22,11 +19,6 @@
 
 namespace ptcdrop {
 namespace {
-
-Alert alertOf(const char* key, const QString& argument, const fs::Error& error = {})
-{
-    return Alert{QString::fromLatin1(key), argument, error.text()};
-}
 
 // True when the two names in `folder` are one file (links followed).
 bool sameFile(const fs::Handle& folder, const QByteArray& one, const QByteArray& other)
@@ -136,218 +128,209 @@ SeriesLayout findSeries(const fs::Handle& folder, const QString& fileName, const
     return single;
 }
 
-class Joiner
+// The key a series is joined under once per batch: NOTES.ptc alone and the series
+// NOTES_0.ptc, ... are two (whose outputs collide).
+QString seriesKey(const fs::Handle& folder, const SeriesLayout& series, const QString& path)
 {
-public:
-    Joiner(const QStringList& pieces, const BatchSettings& settings)
-        : m_pieces(pieces), m_settings(settings),
-          m_report(settings, pieces.size(), [&pieces](qsizetype index) { return pieces[index]; }),
-          m_commit(m_guard, settings.policy,
-                   [](size_t count, const std::function<void(size_t)>& step) {
-                       for (size_t i = 0; i < count; ++i)
-                           step(i);
-                   })
-    {
-        for (const QString& path : pieces) {
-            if (const std::optional<fs::PathInfo> info = fs::pathInfo(path)) {
-                m_guard.protect(info->identity);
-                m_guard.protectName(path, info->identity);
-            }
-        }
-    }
-
-    BatchSummary run();
-
-private:
-    enum class Outcome
-    {
-        Joined,
-        Skipped, // its series was joined (or refused) for an earlier entry
-        Failed,
-        Cancelled
-    };
-
-    Outcome join(qsizetype index);
-    Outcome fail(const Alert& alert)
-    {
-        m_report.alert(alert);
-        return Outcome::Failed;
-    }
-
-    const QStringList& m_pieces;
-    const BatchSettings& m_settings;
-    BatchReport m_report;
-    // Files named by the call, every piece read and every output written: never replaced.
-    OutputGuard m_guard;
-    OutputCommit m_commit;
-    QSet<QString> m_seriesDone;
-    QList<OutputRecord> m_joined; // what the last join wrote
-};
-
-BatchSummary Joiner::run()
-{
-    for (qsizetype index = 0; index < m_pieces.size(); ++index) {
-        if (m_report.cancelled())
-            break;
-        m_report.progress(BatchProgress::Step::FileStarted, index);
-        const Outcome outcome = join(index);
-        if (outcome == Outcome::Cancelled)
-            break;
-        FileOutcome done{index, m_pieces[index], {}, {}, FileOutcome::Action::None};
-        if (outcome == Outcome::Joined) {
-            done.records = m_joined;
-            for (const OutputRecord& record : std::as_const(m_joined))
-                done.outputs.append(record.path);
-            done.action = FileOutcome::Action::Joined;
-        }
-        m_report.fileDone(done);
-    }
-    if (m_report.cancelled())
-        m_report.markCancelled();
-    m_report.progress(BatchProgress::Step::Finished, m_pieces.size());
-    return m_report.summary();
+    const std::optional<fs::FileIdentity> identity = fs::identityAt(folder, ".");
+    if (!identity)
+        return path;
+    return QStringLiteral("%1:%2/%3/")
+               .arg(identity->device)
+               .arg(identity->inode)
+               .arg(series.name.index ? u'n' : u'1') +
+           series.name.baseName;
 }
 
-Joiner::Outcome Joiner::join(qsizetype index)
+// The joined file as it is written: into a temporary, or in a dry run only counted.
+struct JoinedOutput
 {
-    const QString& path = m_pieces[index];
-    const QString fileName = paths::lastComponent(path);
-    const std::optional<SeriesName> given = seriesNameOf(fileName);
-    if (!given)
-        return fail(alertOf(keys::kJoinKind, fileName));
-    const std::optional<fs::Handle> folder = fs::openFolder(paths::removeLastComponent(path));
-    if (!folder)
-        return fail(alertOf(keys::kRead, fileName));
-
-    const SeriesLayout series = findSeries(*folder, fileName, *given);
-
-    const std::optional<fs::FileIdentity> folderIdentity = fs::identityAt(*folder, ".");
-    // NOTES.ptc alone and the series NOTES_0.ptc, ... are two (whose outputs collide).
-    const QString seriesKey = folderIdentity ? QStringLiteral("%1:%2/%3/")
-                                                       .arg(folderIdentity->device)
-                                                       .arg(folderIdentity->inode)
-                                                       .arg(series.name.index ? u'n' : u'1') +
-                                                   series.name.baseName
-                                             : path;
-    if (m_seriesDone.contains(seriesKey))
-        return Outcome::Skipped;
-    m_seriesDone.insert(seriesKey);
-    if (series.ambiguous)
-        return fail(alertOf(keys::kJoinAmbiguous, *series.ambiguous));
-
-    const bool gzip = m_settings.gzipSwitch();
-    const QString outputName = joinedFileName(series.name.baseName, gzip);
-    const QString outputFolderPath = m_settings.outputFolder.isEmpty()
-                                         ? paths::removeLastComponent(path)
-                                         : m_settings.outputFolder;
-    std::shared_ptr<const fs::Handle> outputFolder;
-    if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath)) {
-        fs::removeDeadTemporaries(*opened); // what a killed run left there
-        outputFolder = std::make_shared<const fs::Handle>(std::move(*opened));
-    }
-    const bool dryRun = m_settings.policy == OutputPolicy::DryRun;
     std::optional<fs::Temporary> temporary;
-    fs::Error saveError;
-    if (outputFolder && !dryRun)
-        temporary = fs::createTemporary(*outputFolder, false, &saveError);
-    if (!outputFolder || (!dryRun && !temporary))
-        return fail(alertOf(keys::kSave, outputName, saveError));
-
-    bool writeFailed = false;
+    fs::Error error;
+    bool failed = false;
     qint64 written = 0;
-    const auto write = [&](QByteArrayView bytes) {
-        writeFailed = writeFailed || (temporary && !fs::writeAll(*temporary, bytes, &saveError));
-        written += bytes.size();
-        return !writeFailed;
-    };
-    std::optional<GunzipStream> stream;
-    QSet<fs::FileIdentity> seriesFiles;
-    const qint64 expected = qint64(series.highest) + 1;
-    qint64 bytesDone = 0;
-    QString lastPiece;
-    bool lastEndsInData = false; // the last piece read has no zero fill at its end
-    quint64 count = 0;
-    for (;; ++count) {
-        if (m_report.cancelled())
-            return Outcome::Cancelled; // the temporary goes with it
-        if (series.single && count > 0)
-            break;
-        const QString pieceName = series.pieceName(count);
-        const QByteArray nativeName = QFile::encodeName(pieceName);
-        const std::optional<fs::Source> source = fs::openSource(*folder, nativeName);
-        if (!source) {
-            if (count > series.highest && !fs::inspectTarget(*folder, nativeName).exists)
-                break; // the series ends here
-            // A gap, or a piece that is there but cannot be read.
-            return fail(alertOf(fs::inspectTarget(*folder, nativeName).exists ? keys::kRead
-                                                                              : keys::kJoinMissing,
-                                pieceName));
-        }
-        const std::optional<QByteArray> bytes = readPiece(*source);
-        if (!bytes)
-            return fail(alertOf(keys::kRead, pieceName));
-        if (containerTag(pieceName, *bytes).value_or(QString()) != QLatin1StringView(ptc::kTagGRP))
-            return fail(alertOf(keys::kJoinKind, pieceName));
-        seriesFiles.insert(source->identity);
-        lastPiece = pieceName;
 
-        const QByteArrayView payload = ptc::payloadOf(*bytes);
-        lastEndsInData = !payload.isEmpty() && payload.back() != 0;
-        if (!gzip) {
-            if (!write(payload))
-                return fail(alertOf(keys::kSave, outputName, saveError));
-        } else if (stream || !allZero(payload)) {
-            // The stream starts with the first piece; a series that is zero fill
-            // throughout is how an empty file packs.
-            if (!stream) {
-                if (count != 0)
-                    return fail(alertOf(keys::kJoinDamaged, pieceName));
-                stream.emplace(write);
-            }
-            if (!stream->feed(payload))
-                return fail(writeFailed ? alertOf(keys::kSave, outputName, saveError)
-                                        : alertOf(keys::kJoinDamaged, pieceName));
-            // Bytes after the stream's end other than zero fill: this piece does not
-            // belong to the stream (a piece left from an older, longer series).
-            if (stream->trailingBytes())
-                return fail(alertOf(keys::kJoinDamaged, pieceName));
-        }
-        bytesDone += source->size;
-        m_report.progress(BatchProgress::Step::WithinFile, index, bytesDone,
-                          std::max(expected, qint64(count) + 1) * ptc::kContainerSize,
-                          qint64(count) + 1);
+    bool write(QByteArrayView bytes)
+    {
+        failed = failed || (temporary && !fs::writeAll(*temporary, bytes, &error));
+        written += bytes.size();
+        return !failed;
+    }
+};
+
+// One series read piece by piece into its output; each step gives the alert of the fault
+// it met, if any.
+class Join
+{
+public:
+    Join(const fs::Handle& folder, const SeriesLayout& series, const PreparationContext& context,
+         bool gzip, const QString& outputName, JoinedOutput& output)
+        : m_folder(folder), m_series(series), m_context(context), m_gzip(gzip),
+          m_outputName(outputName), m_output(output), m_expected(qint64(series.highest) + 1)
+    {
     }
 
-    if (stream) {
-        if (!stream->finish()) {
-            if (writeFailed)
-                return fail(alertOf(keys::kSave, outputName, saveError));
-            // The series stops before its stream ends: the next piece is missing.
-            return fail(series.name.index
-                            ? alertOf(keys::kJoinMissing, seriesPieceFileName(series.name, count))
-                            : alertOf(keys::kJoinDamaged, lastPiece));
+    // Every piece into the output, then its end checked and the output finished.
+    std::optional<Alert> run();
+    bool cancelled() const { return m_cancelled; }
+    // The files read as pieces, under whatever name.
+    const QSet<fs::FileIdentity>& files() const { return m_files; }
+
+private:
+    std::optional<Alert> joinPiece(bool& ended);
+    std::optional<Alert> take(QByteArrayView payload, const QString& pieceName);
+    std::optional<Alert> finish();
+    Alert saveAlert() const { return Alert::of(keys::kSave, m_outputName, m_output.error.text()); }
+
+    const fs::Handle& m_folder;
+    const SeriesLayout& m_series;
+    const PreparationContext& m_context;
+    const bool m_gzip;
+    const QString& m_outputName;
+    JoinedOutput& m_output;
+    const qint64 m_expected;
+    std::optional<GunzipStream> m_stream;
+    QSet<fs::FileIdentity> m_files;
+    qint64 m_bytesDone = 0;
+    QString m_lastPiece;
+    bool m_lastEndsInData = false; // the last piece read has no zero fill at its end
+    quint64 m_count = 0;           // the index of the piece in hand
+    bool m_cancelled = false;
+};
+
+std::optional<Alert> Join::run()
+{
+    for (;; ++m_count) {
+        if (isCancelled(m_context.cancel)) {
+            m_cancelled = true; // the temporary goes with it
+            return std::nullopt;
         }
-        if (stream->trailingBytes())
-            return fail(alertOf(keys::kJoinDamaged, lastPiece));
+        if (m_series.single && m_count > 0)
+            break;
+        bool ended = false;
+        if (std::optional<Alert> fault = joinPiece(ended))
+            return fault;
+        if (ended)
+            break;
+    }
+    return finish();
+}
+
+std::optional<Alert> Join::joinPiece(bool& ended)
+{
+    const QString pieceName = m_series.pieceName(m_count);
+    const QByteArray nativeName = QFile::encodeName(pieceName);
+    const std::optional<fs::Source> source = fs::openSource(m_folder, nativeName);
+    if (!source) {
+        const bool exists = fs::inspectTarget(m_folder, nativeName).exists;
+        ended = m_count > m_series.highest && !exists; // the series ends here
+        if (ended)
+            return std::nullopt;
+        // A gap, or a piece that is there but cannot be read.
+        return Alert::of(exists ? keys::kRead : keys::kJoinMissing, pieceName);
+    }
+    const std::optional<QByteArray> bytes = readPiece(*source);
+    if (!bytes)
+        return Alert::of(keys::kRead, pieceName);
+    if (containerTag(pieceName, *bytes).value_or(QString()) != QLatin1StringView(ptc::kTagGRP))
+        return Alert::of(keys::kJoinKind, pieceName);
+    m_files.insert(source->identity);
+    m_lastPiece = pieceName;
+
+    const QByteArrayView payload = ptc::payloadOf(*bytes);
+    m_lastEndsInData = !payload.isEmpty() && payload.back() != 0;
+    if (std::optional<Alert> fault = take(payload, pieceName))
+        return fault;
+    m_bytesDone += source->size;
+    if (m_context.progress)
+        m_context.progress(m_bytesDone,
+                           std::max(m_expected, qint64(m_count) + 1) * ptc::kContainerSize,
+                           qint64(m_count) + 1);
+    return std::nullopt;
+}
+
+std::optional<Alert> Join::take(QByteArrayView payload, const QString& pieceName)
+{
+    if (!m_gzip)
+        return m_output.write(payload) ? std::nullopt : std::optional(saveAlert());
+    // The stream starts with the first piece; a series that is zero fill throughout is how
+    // an empty file packs.
+    if (!m_stream && allZero(payload))
+        return std::nullopt;
+    if (!m_stream) {
+        if (m_count != 0)
+            return Alert::of(keys::kJoinDamaged, pieceName);
+        m_stream.emplace([this](QByteArrayView bytes) { return m_output.write(bytes); });
+    }
+    if (!m_stream->feed(payload))
+        return m_output.failed ? saveAlert() : Alert::of(keys::kJoinDamaged, pieceName);
+    // Bytes after the stream's end other than zero fill: this piece does not belong to the
+    // stream (a piece left from an older, longer series).
+    if (m_stream->trailingBytes())
+        return Alert::of(keys::kJoinDamaged, pieceName);
+    return std::nullopt;
+}
+
+std::optional<Alert> Join::finish()
+{
+    if (m_stream) {
+        if (!m_stream->finish()) {
+            if (m_output.failed)
+                return saveAlert();
+            // The series stops before its stream ends: the next piece is missing.
+            return m_series.name.index
+                       ? Alert::of(keys::kJoinMissing, seriesPieceFileName(m_series.name, m_count))
+                       : Alert::of(keys::kJoinDamaged, m_lastPiece);
+        }
+        if (m_stream->trailingBytes())
+            return Alert::of(keys::kJoinDamaged, m_lastPiece);
     }
     // A series ends in a piece that holds less than a whole payload of data (none at all
     // when the data fills its pieces exactly), so its last byte is zero fill: a highest piece
     // without it had more after it, which is missing.
-    if (series.name.index && lastEndsInData)
-        return fail(alertOf(keys::kJoinMissing, seriesPieceFileName(series.name, count)));
-    if (temporary && !fs::finishWriting(*temporary, true, &saveError))
-        return fail(alertOf(keys::kSave, outputName, saveError));
+    if (m_series.name.index && m_lastEndsInData)
+        return Alert::of(keys::kJoinMissing, seriesPieceFileName(m_series.name, m_count));
+    if (m_output.temporary && !fs::finishWriting(*m_output.temporary, true, &m_output.error))
+        return saveAlert();
+    return std::nullopt;
+}
 
-    // A link or a second name of a piece, or of a file of the call, is never replaced.
-    for (const fs::FileIdentity& identity : std::as_const(seriesFiles))
-        m_guard.protect(identity);
-    std::deque<PreparedOutput> outputs;
-    outputs.push_back(PreparedOutput{outputName, std::move(temporary), written});
-    FileCommit committed = m_commit.commit(outputFolder, outputFolderPath, outputs);
-    if (committed.refusal)
-        return fail(*committed.refusal);
-    m_joined = std::move(committed.records);
-    return Outcome::Joined;
+PreparedFile failed(PreparedFile file, Alert alert)
+{
+    file.outputs.clear();
+    file.alert = std::move(alert);
+    return file;
+}
+
+// The series joined into its one output, in the output folder or beside the pieces.
+PreparedFile joinSeries(PreparedFile file, const fs::Handle& folder, const QString& folderPath,
+                        const SeriesLayout& series, const PreparationContext& context)
+{
+    const bool gzip = context.gzipSwitch();
+    const QString outputName = joinedFileName(series.name.baseName, gzip);
+    file.folderPath = context.outputFolder.isEmpty() ? folderPath : context.outputFolder;
+    file.folder = context.folder(file.folderPath);
+    JoinedOutput output;
+    if (file.folder && !context.dryRun) {
+        if (context.beforeOutput)
+            context.beforeOutput(0);
+        output.temporary = fs::createTemporary(*file.folder, false, &output.error);
+    }
+    if (!file.folder || (!context.dryRun && !output.temporary))
+        return failed(std::move(file), Alert::of(keys::kSave, outputName, output.error.text()));
+
+    Join join(folder, series, context, gzip, outputName, output);
+    if (std::optional<Alert> fault = join.run())
+        return failed(std::move(file), std::move(*fault));
+    if (join.cancelled()) {
+        file.cancelled = true;
+        return file;
+    }
+    // A link or a second name of a piece is never replaced.
+    file.protect = QList<fs::FileIdentity>(join.files().begin(), join.files().end());
+    file.outputs.push_back(PreparedOutput{outputName, std::move(output.temporary), output.written});
+    file.action = FileOutcome::Action::Joined;
+    return file;
 }
 
 } // namespace
@@ -364,10 +347,29 @@ std::optional<SeriesName> seriesOfPiece(const QString& path)
     return findSeries(*folder, fileName, *given).name;
 }
 
-BatchSummary joinSeries(const QStringList& pieces, const BatchSettings& settings)
+PreparedFile prepareJoin(const QString& path, const PreparationContext& context)
 {
-    Joiner joiner(pieces, settings);
-    return joiner.run();
+    PreparedFile file;
+    if (isCancelled(context.cancel)) {
+        file.cancelled = true;
+        return file;
+    }
+    const QString fileName = paths::lastComponent(path);
+    const std::optional<SeriesName> given = seriesNameOf(fileName);
+    if (!given)
+        return failed(std::move(file), Alert::of(keys::kJoinKind, fileName));
+    const QString folderPath = paths::removeLastComponent(path);
+    const std::optional<fs::Handle> folder = fs::openFolder(folderPath);
+    if (!folder)
+        return failed(std::move(file), Alert::of(keys::kRead, fileName));
+
+    const SeriesLayout series = findSeries(*folder, fileName, *given);
+    file.onceKey = seriesKey(*folder, series, path);
+    if (context.done && context.done(*file.onceKey))
+        return file; // joined (or refused) for an earlier file of the batch
+    if (series.ambiguous)
+        return failed(std::move(file), Alert::of(keys::kJoinAmbiguous, *series.ambiguous));
+    return joinSeries(std::move(file), *folder, folderPath, series, context);
 }
 
 } // namespace ptcdrop

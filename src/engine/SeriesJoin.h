@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Joining a piece series back into the file it was packed from.
+// Joining a piece series back into the file it was packed from: one more preparation of a
+// batch's file, committed as a drop's files are.
 #pragma once
 
-#include "engine/Alert.h"
-#include "engine/BatchTypes.h"
+#include "engine/FilePreparation.h"
 #include "format/SeriesName.h"
 
-#include <QStringList>
+#include <QString>
 
-#include <atomic>
+#include <optional>
 
 namespace ptcdrop {
 
@@ -17,15 +17,14 @@ namespace ptcdrop {
 // without a piece 0). No result for a name that does not end in ".ptc".
 std::optional<SeriesName> seriesOfPiece(const QString& path);
 
-// Joins the series of each piece in `pieces` (absolute paths), in order; a series named by
-// several of them is joined once. A series is its folder's BASE_0.ptc, BASE_1.ptc, ... with
-// no gap, all "GRP" containers, read one piece at a time. The gzip switch is read once per
-// series: on, the joined payloads are one gzip stream (zero fill after its end allowed) and
-// BASE.txt gets its gunzipped bytes; off, BASE.dat gets the payloads as they are. The
-// output is written beside the pieces in one commit and never replaces a piece of the
-// series, a file named in `pieces` or an earlier output of the call; on any fault an
-// alert names the piece at fault and nothing is written. Progress reports one step per
-// entry of `pieces` (pieces joined so far in piecesWritten), as a batch does per file.
-BatchSummary joinSeries(const QStringList& pieces, const BatchSettings& settings);
+// Prepares the join of the series of the piece at `path` (absolute). A series is its
+// folder's BASE_0.ptc, BASE_1.ptc, ... with no gap, all "GRP" containers, read one piece at
+// a time. The gzip switch is read once: on, the joined payloads are one gzip stream (zero
+// fill after its end allowed) and BASE.txt gets its gunzipped bytes; off, BASE.dat gets the
+// payloads as they are. The one output goes beside the pieces (or into the output folder);
+// on any fault an alert names the piece at fault and there is no output. The series is the
+// file's once-key, so that a series named by several pieces of a batch is joined once, and
+// its pieces are files no output may replace. Progress counts the pieces joined so far.
+PreparedFile prepareJoin(const QString& path, const PreparationContext& context);
 
 } // namespace ptcdrop

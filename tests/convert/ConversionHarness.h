@@ -27,10 +27,11 @@ public:
         });
         conversion.setFileDone([this](const ptcdrop::FileOutcome& outcome) {
             QString line = QString::number(outcome.index);
-            for (const QString& output : outcome.outputs)
-                line += u' ' + output.section(u'/', -1);
+            for (const ptcdrop::OutputRecord& output : outcome.records) {
+                line += u' ' + output.path.section(u'/', -1);
+                outputs.append(output.path);
+            }
             outcomes.append(line);
-            outputs.append(outcome.outputs);
             for (const ptcdrop::Alert& hint : outcome.hints)
                 hints.append(hint.file + u' ' + hint.key + u' ' +
                              hint.argument.value_or(QString()));

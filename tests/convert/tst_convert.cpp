@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -314,6 +315,7 @@ private slots:
     void damagedContainers_data();
     void damagedContainers();
     void eventsOverABatch();
+    void switchTurnedWhilePreparedAhead();
     void cancelWithFilesInFlight_data();
     void cancelWithFilesInFlight();
     void waitingAlertBoundsWorkAhead_data();
@@ -1381,6 +1383,49 @@ void TestConvert::eventsOverABatch()
     QVERIFY(!QFileInfo::exists(dir.filePath("BOX.txt")));
     QCOMPARE(readFile(dir.filePath("PROG.txt")), grp.sliced(60));
     QCOMPARE(readFile(dir.filePath("NOTES.ptc")), QByteArray("a plain file"));
+}
+
+// Two jobs: b.txt is prepared ahead with the switch off while the alert of the file before
+// it is up, and the user turns the switch on meanwhile. It is prepared again as the switch
+// now stands, and packs compressed, as one job converting file after file would have it.
+void TestConvert::switchTurnedWhilePreparedAhead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray text = QByteArray("prepared ahead of its commit\n").repeated(400);
+    const QByteArray odd = patched(convertDataToPTC("x", "ODD"), 45, QByteArray("GR\0", 3));
+    QVERIFY(writeFile(dir.filePath("odd.ptc"), odd));
+    QVERIFY(writeFile(dir.filePath("b.txt"), text));
+
+    struct TurningSink : AlertSink
+    {
+        std::atomic<int> reads{0};
+        std::atomic<bool> gzip{false};
+        QStringList alerts;
+        int readsBeforeTurn = -1;
+        void alert(const Alert& alert) override
+        {
+            alerts.append(alert.key);
+            // Up until another thread has begun b.txt, with the switch as it stood.
+            const QDeadlineTimer deadline(120000);
+            while (reads.load() == 0 && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            readsBeforeTurn = reads.load();
+            gzip.store(true);
+        }
+    } sink;
+    Conversion conversion(sink, [&sink] {
+        ++sink.reads;
+        return sink.gzip.load();
+    });
+    conversion.setJobs(2);
+    conversion.convertFiles({dir.filePath("odd.ptc"), dir.filePath("b.txt")});
+
+    QCOMPARE(sink.alerts, QStringList{"Resource"});
+    QCOMPARE(sink.readsBeforeTurn, 1);
+    // Read ahead, read again at the commit to compare, read by the new preparation.
+    QCOMPARE(sink.reads.load(), 3);
+    QCOMPARE(readFile(dir.filePath("B.ptc")), convertDataToPTC(*gzippedData(text), "B"));
 }
 
 // A gzip batch of files of a few megabytes cancelled in the middle of a file, with jobs

@@ -130,6 +130,9 @@ private slots:
     void inspectNamesTheSeries_data();
     void inspectNamesTheSeries();
     void progressAndCancel();
+    void intoOutputFolder();
+    void jobsGiveTheSameResult_data();
+    void jobsGiveTheSameResult();
     void usage();
 
 private:
@@ -546,6 +549,98 @@ void TestJoin::progressAndCancel()
                                  QStringLiteral("2/2 ")}));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA.dat"))).size(),
              pieces.size() * ptc::kPayloadSize);
+}
+
+// With -o DIR the joined file goes there, and the pieces' folder is left as it was.
+void TestJoin::intoOutputFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pieces")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")));
+    const QString pieces = dir.filePath(QStringLiteral("pieces"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QByteArray original = randomBytes(130000, 10);
+    QVERIFY(writeFile(pieces + QStringLiteral("/data.bin"), original));
+    QCOMPARE(runCli({QStringLiteral("--gzip"), QStringLiteral("data.bin")}, pieces).exitCode, 0);
+    const Files before = snapshot(pieces);
+
+    const Run run =
+        runCli({QStringLiteral("--join"), QStringLiteral("--gzip"), QStringLiteral("-o"),
+                QStringLiteral("../out"), QStringLiteral("DATA_1.ptc")},
+               pieces);
+    QCOMPARE(run.errLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(snapshot(pieces), before);
+    const Files written = snapshot(out);
+    QCOMPARE(written.keys(), QStringList{QStringLiteral("DATA.txt")}); // and no temporary
+    QVERIFY(written.value(QStringLiteral("DATA.txt")) == original);
+}
+
+void TestJoin::jobsGiveTheSameResult_data()
+{
+    QTest::addColumn<bool>("gzip");
+    QTest::addColumn<int>("jobs");
+
+    QTest::newRow("gzip off, 2 jobs") << false << 2;
+    QTest::newRow("gzip on, 2 jobs") << true << 2;
+    QTest::newRow("gzip on, 4 jobs") << true << 4;
+}
+
+// A join of several series, some named more than once and some refused, gives with any
+// number of jobs the files, the messages and the lines of one job, in the same order.
+void TestJoin::jobsGiveTheSameResult()
+{
+    QFETCH(bool, gzip);
+    QFETCH(int, jobs);
+
+    const QStringList gzipArgument = gzip ? QStringList{QStringLiteral("--gzip")} : QStringList();
+    // DATA_0..4 and NOTES.ptc join; OTHER misses its piece 1; plain.txt is no piece.
+    const auto makeFolder = [&](const QString& root) {
+        QVERIFY(writeFile(root + QStringLiteral("/data.bin"), randomBytes(200000, 11)));
+        QVERIFY(writeFile(root + QStringLiteral("/other.bin"), randomBytes(100000, 12)));
+        QVERIFY(writeFile(root + QStringLiteral("/notes.txt"), "a note\n"));
+        QVERIFY(writeFile(root + QStringLiteral("/plain.txt"), "plain\n"));
+        QCOMPARE(runCli(gzipArgument + QStringList{QStringLiteral("data.bin"),
+                                                   QStringLiteral("other.bin"),
+                                                   QStringLiteral("notes.txt")},
+                        root)
+                     .exitCode,
+                 0);
+        QVERIFY(QFile::remove(root + QStringLiteral("/OTHER_1.ptc")));
+    };
+    const QStringList pieces{QStringLiteral("DATA_3.ptc"), QStringLiteral("OTHER_0.ptc"),
+                             QStringLiteral("DATA_0.ptc"), QStringLiteral("plain.txt"),
+                             QStringLiteral("NOTES.ptc"),  QStringLiteral("DATA_4.ptc"),
+                             QStringLiteral("OTHER_2.ptc")};
+    const auto join = [&](const QString& root, int jobCount) {
+        return runCli(QStringList{QStringLiteral("--join"), QStringLiteral("-v"),
+                                  QStringLiteral("--jobs"), QString::number(jobCount)} +
+                          gzipArgument + pieces,
+                      root);
+    };
+
+    QTemporaryDir one;
+    QTemporaryDir many;
+    QVERIFY(one.isValid() && many.isValid());
+    makeFolder(one.path());
+    makeFolder(many.path());
+    const Run serial = join(one.path(), 1);
+    const Run parallel = join(many.path(), jobs);
+    QCOMPARE(serial.errLines, (QStringList{line(QStringLiteral("OTHER_0.ptc"), keys::kJoinMissing,
+                                                QStringLiteral("OTHER_1.ptc")),
+                                           line(QStringLiteral("plain.txt"), keys::kJoinKind,
+                                                QStringLiteral("plain.txt"))}));
+    QCOMPARE(serial.exitCode, 1);
+    // The lines name the outputs by their paths, each in its own folder.
+    const QString serialOut =
+        QString::fromUtf8(serial.out).replace(one.path(), QStringLiteral("ROOT"));
+    QCOMPARE(serialOut.count(QStringLiteral(" -> ")), 2);
+    QCOMPARE(parallel.errLines, serial.errLines);
+    QCOMPARE(QString::fromUtf8(parallel.out).replace(many.path(), QStringLiteral("ROOT")),
+             serialOut);
+    QCOMPARE(parallel.exitCode, serial.exitCode);
+    QCOMPARE(snapshot(many.path()), snapshot(one.path()));
 }
 
 // --join converts, so it does not go with --inspect; it needs a FILE like any conversion.

@@ -253,8 +253,10 @@ void TestStringsWindow::summary()
         ptcdrop::FileOutcome file;
         file.index = files.size();
         file.source = outcome.section(u':', 0, 0);
-        file.outputs = outcome.section(u':', 1).split(u',');
-        batch.outputs += file.outputs;
+        for (const QString& output : outcome.section(u':', 1).split(u',')) {
+            file.records.append(ptcdrop::OutputRecord{output});
+            batch.outputs += output;
+        }
         ++batch.filesConverted;
         files.append(file);
     }
