@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The desktop window on the offscreen platform: drag answers, drops, alerts, painting, start.
-#include "TestFiles.h"
 #include "app/BatchController.h"
+#include "format/ContainerBuilder.h"
 #include "app/DropAction.h"
 #include "app/MessageBoxAlert.h"
+#include "engine/Messages.h"
+#include "format/PathBytes.h"
 #include "app/ProgressWindow.h"
+#include "format/PtcFormat.h"
 #include "app/QvAppDelegate.h"
 #include "app/QvDropView.h"
+#include "TestFiles.h"
 #include "app/WindowArguments.h"
-#include "engine/Messages.h"
-#include "format/ContainerBuilder.h"
-#include "format/PathBytes.h"
-#include "format/PtcFormat.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

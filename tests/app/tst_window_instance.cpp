@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One window per session: real ptcdrop processes on a private session bus hand their files
 // to the window that is open, and the window queues them behind its running batch.
-#include "TestFiles.h"
+#include "engine/Alert.h"
 #include "app/BatchController.h"
 #include "app/QvAppDelegate.h"
 #include "app/SingleInstance.h"
-#include "engine/Alert.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tests of ptcdrop-cli run as a process: outputs on disk, stderr lines, exit status, --inspect.
 #include "CliHarness.h"
-#include "codec/Gzip.h"
 #include "format/ContainerBuilder.h"
+#include "codec/Gzip.h"
 #include "format/PtcFormat.h"
 
 #include <QJsonDocument>
