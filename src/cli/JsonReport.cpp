@@ -3,6 +3,7 @@
 #include "cli/JsonReport.h"
 
 #include "engine/Messages.h"
+#include "format/PathBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,17 @@ QString actionName(FileOutcome::Action action)
         break;
     }
     return QStringLiteral("none");
+}
+
+// A string as --json carries it: text as it is, so that a script gets a name back exactly;
+// a name that is not UTF-8 (its bytes held as lone surrogates, see textOfBytes()) as the
+// messages show it, each such byte as \xNN. JSON text is Unicode: strict parsers refuse
+// the lone surrogate (\udcff) that the text itself would give.
+QJsonValue jsonText(const QJsonValue& value)
+{
+    if (!value.isString() || value.toString().isValidUtf16())
+        return value;
+    return readableText(value.toString());
 }
 
 } // namespace
@@ -51,18 +63,18 @@ QJsonObject JsonReport::object(const QJsonValue& index, const QJsonValue& source
 {
     QJsonArray written;
     for (const OutputRecord& output : outputs)
-        written.append(QJsonObject{{QStringLiteral("path"), output.path},
+        written.append(QJsonObject{{QStringLiteral("path"), jsonText(output.path)},
                                    {QStringLiteral("size"), output.size},
                                    {QStringLiteral("replaced"), output.replaced}});
     QJsonArray told;
     for (const Alert& alert : problems)
         told.append(
             QJsonObject{{QStringLiteral("key"), alert.key},
-                        {QStringLiteral("argument"), alert.argument ? QJsonValue(*alert.argument)
-                                                                    : QJsonValue(QJsonValue::Null)},
+                        {QStringLiteral("argument"),
+                         alert.argument ? jsonText(*alert.argument) : QJsonValue(QJsonValue::Null)},
                         {QStringLiteral("text"), messageText(alert)}});
     return QJsonObject{{QStringLiteral("index"), index},
-                       {QStringLiteral("source"), source},
+                       {QStringLiteral("source"), jsonText(source)},
                        {QStringLiteral("action"), actionName(action)},
                        {QStringLiteral("dryRun"), m_dryRun},
                        {QStringLiteral("outputs"), written},
