@@ -17,12 +17,17 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
     QStringList paths;
     paths.reserve(names.size());
     for (const QByteArray& name : names) {
-        if (const std::optional<QString> path = pathFromBytes(name)) {
+        const std::optional<QString> path = pathFromBytes(name);
+        if (isRemoteFileName(name)) {
+            // A file of another machine: no path of this one may stand for it.
+            alerts.alert(Alert{QString::fromLatin1(keys::kRemote), textOfBytes(name)});
+        } else if (path) {
             paths.append(*path);
             continue;
+        } else {
+            // The name as it is; the message shows its bytes that are not text as \xNN.
+            alerts.alert(Alert{QString::fromLatin1(keys::kName), textOfBytes(name)});
         }
-        // The name as it is; the message shows its bytes that are not text as \xNN.
-        alerts.alert(Alert{QString::fromLatin1(keys::kName), textOfBytes(name)});
         ++refused.alertsShown;
     }
     if (refused.alertsShown > 0)
