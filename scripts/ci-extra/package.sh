@@ -52,7 +52,7 @@ grep -qx 'License: MIT' "$copyright" || fail "the copyright file does not licens
 grep -q 'Qt 6.*LGPL-3.0' "$copyright" || fail "the copyright file does not name Qt under LGPL-3.0"
 grep -q 'zlib.*Zlib' "$copyright" || fail "the copyright file does not name zlib under Zlib"
 # Parsed as Debian's machine-readable copyright format, strictly (python3-debian).
-python3 - "$copyright" <<'EOF' || fail "the copyright file is not machine-readable as it should be"
+/usr/bin/python3 - "$copyright" <<'EOF' || fail "the copyright file is not machine-readable as it should be"
 import sys
 from debian import copyright
 
