@@ -19,6 +19,8 @@ inline constexpr char kName[] = "Name";           // a name is not text (argumen
 inline constexpr char kRemote[] = "Remote";       // a file: URL of another machine (the URL)
 inline constexpr char kTrailing[] = "Trailing";   // undecoded bytes after gzip data (source)
 inline constexpr char kExists[] = "Exists"; // an output exists and may not be replaced (its name)
+// A hint, no problem: an unpacked .dat holds gzip data the switch would decode (its name)
+inline constexpr char kGzipData[] = "GzipData";
 // Joining a series (argument: the piece file name at fault)
 inline constexpr char kJoinKind[] = "JoinKind";           // a piece is not a "GRP" container
 inline constexpr char kJoinMissing[] = "JoinMissing";     // a piece of the series is missing

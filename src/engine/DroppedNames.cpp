@@ -18,16 +18,15 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
     paths.reserve(names.size());
     for (const QByteArray& name : names) {
         const std::optional<QString> path = pathFromBytes(name);
-        if (isRemoteFileName(name)) {
-            // A file of another machine: no path of this one may stand for it.
-            alerts.alert(Alert{QString::fromLatin1(keys::kRemote), textOfBytes(name)});
-        } else if (path) {
+        if (path && !isRemoteFileName(name)) {
             paths.append(*path);
             continue;
-        } else {
-            // The name as it is; the message shows its bytes that are not text as \xNN.
-            alerts.alert(Alert{QString::fromLatin1(keys::kName), textOfBytes(name)});
         }
+        // The name as it is; the message shows its bytes that are not text as \xNN. A file
+        // of another machine comes as its URL: no path of this one may stand for it.
+        const QString shown = textOfBytes(name);
+        const char* key = isRemoteFileName(name) ? keys::kRemote : keys::kName;
+        alerts.alert(Alert{QString::fromLatin1(key), shown, {}, shown});
         ++refused.alertsShown;
     }
     if (refused.alertsShown > 0)
