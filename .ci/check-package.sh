@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# CI's package check: lintian (pedantic, info tags shown), hardening-check and the copyright
-# parser on the .deb, a second build that must give the same bytes, then the .deb installed
-# with apt into a fresh Debian 12 system (a chroot that mmdebstrap builds and throws away),
-# where a desktop's view of it is checked: the .ptc file type and the program that opens it,
-# the menu entry, every file manager's context menu, the metainfo, the licence, the one
-# window per session, and the installed programs.
-# Needs root and Debian's package servers. On this machine it installs only its own tools
-# (lintian, mmdebstrap, python3-debian, devscripts); ptcdrop itself is never installed here.
+# CI's package check, what needs root and Debian's package servers: a second build that must
+# give the same bytes, then the .deb installed with apt into a fresh Debian 12 system (a
+# chroot that mmdebstrap builds and throws away), where a desktop's view of it is checked:
+# the dependencies apt brings, the .ptc file type and the program that opens it, the
+# Nautilus extension, the one window per session, the installed programs and their removal.
+# What the package's files say (lintian, hardening, the licence, the desktop entry, the
+# metainfo, the icons, the context menus, the man pages) is checked once, on the unpacked
+# package, by scripts/ci-extra/package.sh, which scripts/test.sh runs before this.
+# On this machine it installs only its own tool (mmdebstrap); ptcdrop itself is never
+# installed here.
 #   .ci/check-package.sh [DEB]    default: the one in build/package (cpack'd if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ cd "$(dirname "$0")/.."
 fail() { echo "check-package: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root (it builds a chroot)"
 
-tools=(lintian mmdebstrap python3-debian devscripts)
+tools=(mmdebstrap)
 missing=()
 for tool in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q 'install ok installed' || missing+=("$tool")
@@ -46,47 +48,8 @@ echo "== package check of $(basename "$deb")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "-- lintian"
-# Every tag, informational and pedantic ones too, fails the check unless the package
-# overrides it with its reason (shown here).
-status=0
-lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" \
-  >"$work/lintian.log" 2>&1 || status=$?
-grep -v 'running with root privileges' "$work/lintian.log" || true
-[ $status -eq 0 ] || fail "lintian reports tags that the package does not override"
-# The overridden ones, with their reasons (shown tags would count for --fail-on above).
-lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep -E '^[ON]: ' || true
-
-echo "-- hardening-check"
-mkdir "$work/unpacked"
-dpkg-deb -x "$deb" "$work/unpacked"
-# Debian 12's C library has no control-flow protection note, so no program linked with its
-# start files can show one (not /usr/bin/ls either): that one check is left out.
-hardening-check --nocfprotection "$work"/unpacked/usr/bin/* ||
-  fail "hardening-check finds a program not hardened"
-
 echo "-- a second build of the same commit"
 .ci/check-reproducible.sh "$deb"
-
-echo "-- the copyright file"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ptcdrop/copyright >"$work/copyright" ||
-  fail "the package has no /usr/share/doc/ptcdrop/copyright"
-/usr/bin/python3 - "$work/copyright" <<'EOF'
-# Parses the file as Debian's machine-readable copyright format, strictly, and checks what
-# it says about ptcdrop and the libraries it links.
-import sys
-from debian import copyright
-
-with open(sys.argv[1], encoding="utf-8") as f:
-    parsed = copyright.Copyright(f, strict=True)
-own = parsed.find_files_paragraph("usr/bin/ptcdrop")
-assert own is not None and own.license.synopsis == "MIT", "ptcdrop is not licensed as MIT"
-assert "Permission is hereby granted" in own.license.text, "the MIT licence text is missing"
-comment = parsed.header.comment or ""
-assert "Qt 6" in comment and "LGPL-3.0" in comment, "Qt under LGPL-3.0 is not named"
-assert "zlib" in comment and "Zlib" in comment, "zlib under Zlib is not named"
-print("   machine-readable; ptcdrop MIT; Qt LGPL-3.0 and zlib Zlib named")
-EOF
 
 # What runs inside the fresh system, as a user's desktop would see the installed package:
 # a clean environment, no display, root's own empty home.
@@ -102,14 +65,6 @@ installed qt6-wayland || fail "installing ptcdrop did not bring in qt6-wayland"
 echo "   ptcdrop-cli --version: $(ptcdrop-cli --version)"
 man -w ptcdrop >/dev/null && man -w ptcdrop-cli >/dev/null || fail "man does not find both pages"
 
-desktop-file-validate /usr/share/applications/ptcdrop.desktop || fail "desktop-file-validate"
-appstreamcli validate --explain --no-net /usr/share/metainfo/io.github.ptcdrop.ptcdrop.metainfo.xml \
-  >/tmp/appstream.log 2>&1 || { cat /tmp/appstream.log; fail "appstreamcli validate"; }
-cat /tmp/appstream.log
-! grep -E '^[EW]: ' /tmp/appstream.log || fail "the metainfo has errors or warnings"
-
-# Every file manager's context menu, where it reads it.
-bash /tmp/check-context-menus.sh /
 # Nautilus runs the extension with nautilus-python: its entries for a file, a container and
 # a folder, and what an entry runs (a stand-in ptcdrop earlier on PATH records it).
 mkdir -p /tmp/nautilus/bin /tmp/nautilus/folder
@@ -236,7 +191,7 @@ echo "-- a fresh Debian 12 system: apt-get install ./$(basename "$deb"), then th
 # it, with apt and its recommended packages. The system is thrown away at the end.
 mmdebstrap --variant=apt \
   --include=xdg-utils,libfile-mimeinfo-perl,desktop-file-utils,shared-mime-info,appstream,man-db,dbus-daemon,python3-nautilus \
-  --customize-hook="copy-in $deb $work/inside.sh scripts/check-context-menus.sh /tmp" \
+  --customize-hook="copy-in $deb $work/inside.sh /tmp" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o APT::Install-Recommends=true /tmp/$(basename "$deb") >/dev/null" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash /tmp/inside.sh $version" \
   bookworm /dev/null || fail "the fresh system check failed"

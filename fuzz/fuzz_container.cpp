@@ -19,11 +19,19 @@ uchar byteAt(const QByteArray& bytes, qsizetype index)
 }
 
 // A fixed-width text field up to its first zero byte, computed without the readers.
-QByteArray expectedField(const QByteArray& bytes, qsizetype offset, qsizetype width)
+QByteArrayView expectedField(const QByteArray& bytes, qsizetype offset, qsizetype width)
 {
-    QByteArray field = bytes.mid(offset, width);
+    const QByteArrayView field = QByteArrayView(bytes).sliced(
+        std::min(offset, bytes.size()), std::clamp<qsizetype>(bytes.size() - offset, 0, width));
     const qsizetype zero = field.indexOf('\0');
     return zero < 0 ? field : field.first(zero);
+}
+
+// The bytes of the file from `offset` on, at most `length` of them (a view, no copy).
+QByteArrayView tail(const QByteArray& bytes, qsizetype offset, qsizetype length)
+{
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(std::min(offset, bytes.size()));
+    return rest.first(std::min(length, rest.size()));
 }
 
 void checkFileName(const QString& fileName, const QByteArray& nameField, const char* suffix)
@@ -65,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // and only zero bytes of the payload left behind.
     const QByteArray trimmed = gzipData(bytes, length);
     FUZZ_CHECK(trimmed.size() <= available);
-    FUZZ_CHECK(bytes.mid(ptc::kHeaderSize).startsWith(trimmed));
-    const QByteArray payload = bytes.mid(ptc::kHeaderSize, qsizetype(length));
+    FUZZ_CHECK(tail(bytes, ptc::kHeaderSize, available).startsWith(trimmed));
+    const QByteArrayView payload = tail(bytes, ptc::kHeaderSize, qsizetype(length));
     if (trimmed.size() < payload.size())
         FUZZ_CHECK(payload.sliced(trimmed.size()).count('\0') == payload.size() - trimmed.size());
 
@@ -81,17 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(raw.content.has_value());
     FUZZ_CHECK(*raw.content == payload);
 
-    const Extracted text = extractGRP(bytes, true);
-    checkFileName(text.fileName, fields.name, ptc::kTextSuffix);
-    // Deflate expands at most about 1032 times, so a result far larger than the file
-    // would mean bytes that were never read.
-    if (text.content)
-        FUZZ_CHECK(quint64(text.content->size()) <= 1032 * quint64(bytes.size()) + 1032);
+    // Decoding the payload costs far more than all the rest when it inflates to megabytes,
+    // so a quarter of the inputs take this path, picked by the first byte of the digest,
+    // which no reader looks at and the fuzzer changes freely (the gunzipper has a target of
+    // its own).
+    if (byteAt(bytes, ptc::kDigestOffset) % 4 == 0) {
+        const Extracted text = extractGRP(bytes, true);
+        checkFileName(text.fileName, fields.name, ptc::kTextSuffix);
+        // Deflate expands at most about 1032 times, so a result far larger than the file
+        // would mean bytes that were never read.
+        if (text.content)
+            FUZZ_CHECK(quint64(text.content->size()) <= 1032 * quint64(bytes.size()) + 1032);
+    }
 
     const Extracted program = extractPRG(bytes);
     checkFileName(program.fileName, fields.name, ptc::kTextSuffix);
     FUZZ_CHECK(program.content.has_value());
-    FUZZ_CHECK(*program.content == bytes.mid(ptc::kProgramTextOffset, qsizetype(length)));
+    FUZZ_CHECK(*program.content == tail(bytes, ptc::kProgramTextOffset, qsizetype(length)));
     FUZZ_CHECK(program.content->size() <= std::max<qsizetype>(0, bytes.size() - 60));
     return 0;
 }

@@ -5,7 +5,7 @@
 // streams need no case of their own; fuzz_gunzip checks that the streaming deflater makes
 // the bytes of gzippedData.
 //
-// Input: a mode byte (bit 0: by position; bits 1-2: k; bits 3 and 4 both set: build a
+// Input: a mode byte (bit 0: by position; bits 1-2: k; bits 3 to 5 all set: build a
 // container), a little-endian 16-bit length adjustment (within 4096 either way), a slicing
 // seed, then the content. The stream is the content repeated to k * 49152 + adjustment
 // bytes (k up to 2), so that a few bytes of input reach every piece boundary.
@@ -101,13 +101,16 @@ void checkPieces(const QList<Piece>& streamed, const QList<Piece>& whole, const 
 
 // The container the preparation builds in a streamed piece's own memory (the cutter's
 // buffers keep room for the header in front) holds that piece as convertDataToPTC would
-// hold it: the header fields, the payload, then zero fill. The digest, the costly part of
-// a container, is computed once, by the builder itself, over those same bytes.
-void checkContainer(Piece&& piece)
+// hold it: the header fields, the payload (`payload`, the same bytes cut from the whole
+// stream, in a buffer of their own), then zero fill. The digest, the costly part of a
+// container, is computed once, by the builder itself, over those same bytes. The piece's
+// buffer is held nowhere else, so the builder works in it as the preparation's does,
+// without a copy.
+void checkContainer(Piece&& piece, const QByteArray& payload)
 {
     using namespace ptcdrop;
     const QByteArray name = piece.pieceName.toUtf8();
-    const QByteArray payload = piece.payload;
+    FUZZ_CHECK(piece.payload == payload);
     const QByteArray container = convertDataToPTCInPlace(std::move(piece.payload), name);
     FUZZ_CHECK(container.size() == ptc::kContainerSize);
     const ptc::ContainerFields fields = ptc::readContainerFields(container);
@@ -142,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype wholePieces = ((mode >> 1) & 3) % 3;
     // Building a container digests 49 KiB, more than all the rest of a run costs; where its
     // bytes land depends on the piece's length and buffer, not on its content, so one
-    // input in four is enough.
-    const bool buildContainer = (mode & 0x18) == 0x18;
+    // input in eight is enough.
+    const bool buildContainer = (mode & 0x38) == 0x38;
     // A name taken from the content: any text, "/" and dots included.
     const QString path = QStringLiteral("/in/") +
                          QString::fromUtf8(content.first(std::min<qsizetype>(content.size(), 12)));
@@ -185,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     FUZZ_CHECK(cutter.piecesCut() == quint64(streamed.size()));
-    checkPieces(streamed, cutPieces(path, packed), path, packed.size());
+    const QList<Piece> whole = cutPieces(path, packed);
+    checkPieces(streamed, whole, path, packed.size());
     if (buildContainer)
-        checkContainer(std::move(streamed.last()));
+        checkContainer(std::move(streamed.last()), whole.last().payload);
     return 0;
 }

@@ -42,7 +42,8 @@ _ptcdrop_cli()
         return
     fi
     if [[ -n $containers ]]; then
-        _filedir ptc
+        # Any letter case: _filedir adds only the all-capitals spelling of a plain extension.
+        _filedir '[pP][tT][cC]'
     else
         _filedir
     fi

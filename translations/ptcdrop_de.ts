@@ -35,6 +35,10 @@
         <source>Name</source>
         <translation>Der Name „%@“ ist kein gültiger UTF-8-Text (die als \xNN gezeigten Bytes) und könnte eine andere Datei bezeichnen; es wurde nichts umgewandelt.</translation>
     </message>
+    <message id="Remote">
+        <source>Remote</source>
+        <translation>„%@“ ist eine Datei auf einem anderen Rechner; umgewandelt werden können nur Dateien dieses Rechners, daher wurde nichts umgewandelt.</translation>
+    </message>
     <message id="Trailing">
         <source>Trailing</source>
         <translation>Die Nutzdaten von „%@“ enthalten nach den komprimierten Daten weitere Bytes, die keine komprimierten Daten sind; die Datei wurde ohne sie gespeichert.</translation>

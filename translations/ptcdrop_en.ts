@@ -35,6 +35,10 @@
         <source>Name</source>
         <translation>The name “%@” is not valid UTF-8 text (the bytes shown as \xNN), so it could name another file; nothing was converted.</translation>
     </message>
+    <message id="Remote">
+        <source>Remote</source>
+        <translation>“%@” is a file on another computer; only files on this computer can be converted, so nothing was converted.</translation>
+    </message>
     <message id="Trailing">
         <source>Trailing</source>
         <translation>The payload of “%@” goes on after its compressed data with bytes that are not compressed data; the file was saved without them.</translation>

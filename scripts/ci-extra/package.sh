@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the .deb from build/default and checks what it ships in a throwaway root (the
-# package unpacked into a temporary folder): the desktop entry, the metainfo, the file type,
-# the icons, the context menus, the man pages, the licence and changelog, the hardening of
-# the programs, and the packaged programs themselves.
-# Installs nothing and needs no root: .ci/check-package.sh installs the package with apt into
-# a fresh system. Run from the repository root after build/default is built.
+# package unpacked into a temporary folder): lintian, the desktop entry, the metainfo, the
+# file type, the icons, the context menus, the man pages, the licence (parsed as Debian's
+# machine-readable format) and changelog, the hardening of the programs, and the packaged
+# programs themselves. Each check of what the package holds is made here and only here.
+# Installs nothing and needs no root (its tools come from scripts/deps.sh):
+# .ci/check-package.sh installs the package with apt into a fresh system and checks what
+# only an installed package shows. Run from the repository root after build/default is built.
 # PTCDROP_BUILD_DIR and PTCDROP_PACKAGE_DIR choose other build and output folders.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -49,6 +51,20 @@ head -n 1 "$copyright" |
 grep -qx 'License: MIT' "$copyright" || fail "the copyright file does not license ptcdrop as MIT"
 grep -q 'Qt 6.*LGPL-3.0' "$copyright" || fail "the copyright file does not name Qt under LGPL-3.0"
 grep -q 'zlib.*Zlib' "$copyright" || fail "the copyright file does not name zlib under Zlib"
+# Parsed as Debian's machine-readable copyright format, strictly (python3-debian).
+/usr/bin/python3 - "$copyright" <<'EOF' || fail "the copyright file is not machine-readable as it should be"
+import sys
+from debian import copyright
+
+with open(sys.argv[1], encoding="utf-8") as f:
+    parsed = copyright.Copyright(f, strict=True)
+own = parsed.find_files_paragraph("usr/bin/ptcdrop")
+assert own is not None and own.license.synopsis == "MIT", "ptcdrop is not licensed as MIT"
+assert "Permission is hereby granted" in own.license.text, "the MIT licence text is missing"
+comment = parsed.header.comment or ""
+assert "Qt 6" in comment and "LGPL-3.0" in comment, "Qt under LGPL-3.0 is not named"
+assert "zlib" in comment and "Zlib" in comment, "zlib under Zlib is not named"
+EOF
 [ -f "$doc/changelog.gz" ] || fail "the changelog is missing"
 changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version)
 [ "$changelog_version" = "$version" ] ||
@@ -57,15 +73,11 @@ changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Versio
 # Built hardened, as Debian's flags make a program: hardening-check (devscripts) finds the
 # stack protector, fortified functions, a position-independent program, and relocations
 # made read-only and bound at start.
-if command -v hardening-check >/dev/null; then
-  # Debian 12 builds its C library without control-flow protection, so that no program
-  # linked with its start files carries the note of it (not even /usr/bin/ls): that one check
-  # is left out.
-  hardening-check --nocfprotection "$root"/usr/bin/* >"$work/hardening.log" 2>&1 ||
-    { cat "$work/hardening.log" >&2; fail "hardening-check finds a program not hardened"; }
-else
-  echo "   (hardening-check (devscripts) is not installed: skipped here)"
-fi
+# Debian 12 builds its C library without control-flow protection, so that no program linked
+# with its start files carries the note of it (not even /usr/bin/ls): that one check is left
+# out.
+hardening-check --nocfprotection "$root"/usr/bin/* >"$work/hardening.log" 2>&1 ||
+  { cat "$work/hardening.log" >&2; fail "hardening-check finds a program not hardened"; }
 # No path of the build in the programs: building elsewhere must give the same bytes.
 ! grep -a -l -F "$(realpath "$build")" "$root"/usr/bin/* || fail "a program holds the build path"
 ! grep -a -l -F "$PWD/src" "$root"/usr/bin/* || fail "a program holds the source path"
@@ -148,14 +160,16 @@ else
   appstreamcli validate --no-net packaging/$app_id.metainfo.xml
 fi
 
-if command -v lintian >/dev/null; then
-  echo "-- lintian"
-  # Every tag, the informational and pedantic ones too, is a fault unless the package
-  # overrides it with a reason.
-  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb"
-else
-  echo "   (lintian is not installed: skipped here; .ci/check-package.sh runs it)"
-fi
+echo "-- lintian"
+# Every tag, the informational and pedantic ones too, is a fault unless the package overrides
+# it with a reason.
+status=0
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" \
+  >"$work/lintian.log" 2>&1 || status=$?
+grep -v 'running with root privileges' "$work/lintian.log" || true
+[ $status -eq 0 ] || fail "lintian reports tags that the package does not override"
+# The overridden ones, with their reasons (shown tags would count for --fail-on above).
+lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep -E '^[ON]: ' || true
 
 echo "-- using the packaged programs (from the unpacked tree)"
 cli="$root/usr/bin/ptcdrop-cli"

@@ -3,6 +3,7 @@
 #include "cli/JsonReport.h"
 
 #include "engine/Messages.h"
+#include "format/PathBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,15 +43,26 @@ QString actionName(FileOutcome::Action action)
     return QStringLiteral("none");
 }
 
+// A string as --json carries it: text as it is, so that a script gets a name back exactly;
+// a name that is not UTF-8 (its bytes held as lone surrogates, see textOfBytes()) as the
+// messages show it, each such byte as \xNN. JSON text is Unicode: strict parsers refuse
+// the lone surrogate (\udcff) that the text itself would give.
+QJsonValue jsonText(const QJsonValue& value)
+{
+    if (!value.isString() || value.toString().isValidUtf16())
+        return value;
+    return readableText(value.toString());
+}
+
 // A message as the problems and the hints list it: its key, argument, text and file.
 QJsonObject alertObject(const Alert& alert)
 {
     return QJsonObject{{QStringLiteral("key"), alert.key},
-                       {QStringLiteral("argument"), alert.argument ? QJsonValue(*alert.argument)
+                       {QStringLiteral("argument"), alert.argument ? jsonText(*alert.argument)
                                                                    : QJsonValue(QJsonValue::Null)},
                        {QStringLiteral("text"), messageText(alert)},
                        {QStringLiteral("file"), alert.file.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                                     : QJsonValue(alert.file)}};
+                                                                     : jsonText(alert.file)}};
 }
 
 } // namespace
@@ -77,7 +89,7 @@ QJsonObject JsonReport::object(const QJsonValue& index, const QJsonValue& source
 {
     QJsonArray written;
     for (const OutputRecord& output : outputs)
-        written.append(QJsonObject{{QStringLiteral("path"), output.path},
+        written.append(QJsonObject{{QStringLiteral("path"), jsonText(output.path)},
                                    {QStringLiteral("size"), output.size},
                                    {QStringLiteral("replaced"), output.replaced},
                                    {QStringLiteral("fate"), fateName(output.fate, output.replaced)},
@@ -91,7 +103,7 @@ QJsonObject JsonReport::object(const QJsonValue& index, const QJsonValue& source
     for (const Alert& hint : hints)
         hinted.append(alertObject(hint));
     return QJsonObject{{QStringLiteral("index"), index},
-                       {QStringLiteral("source"), source},
+                       {QStringLiteral("source"), jsonText(source)},
                        {QStringLiteral("action"), actionName(action)},
                        {QStringLiteral("dryRun"), m_dryRun},
                        {QStringLiteral("outputs"), written},

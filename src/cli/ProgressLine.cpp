@@ -4,6 +4,7 @@
 
 #include "cli/Console.h"
 #include "format/PathBytes.h"
+#include "format/TerminalColumns.h"
 
 #include <QCoreApplication>
 
@@ -79,15 +80,17 @@ QString ProgressLine::text(qsizetype index, qsizetype count, const QString& name
         const qint64 percent = std::clamp<qint64>(done * 100 / total, 0, 100);
         return qtTrId("cli.progress.percent").arg(at, of, fileName, QString::number(percent));
     };
-    // One column is left free: a line that fills the last one wraps on some terminals, and
-    // a wrapped line is no longer erased by a carriage return.
+    // Measured in the terminal's columns (a wide character takes two, a combining mark
+    // none). One column is left free: a line that fills the last one wraps on some
+    // terminals, and a wrapped line is no longer erased by a carriage return.
     const qsizetype room = std::max(columns - 1, 1);
     QString line = compose(shown);
-    const qsizetype over = line.size() - room;
-    if (over > 0 && over + 1 < shown.size())
-        line = compose(QChar(0x2026) + shown.right(shown.size() - over - 1));
-    if (line.size() > room)
-        line.truncate(room);
+    const qsizetype over = textColumns(line) - room;
+    const qsizetype nameColumns = textColumns(shown);
+    if (over > 0 && over + 1 < nameColumns)
+        line = compose(QChar(0x2026) + rightColumns(shown, nameColumns - over - 1));
+    if (textColumns(line) > room)
+        line = leftColumns(line, room);
     return line;
 }
 

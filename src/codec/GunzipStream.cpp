@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace ptcdrop {
@@ -138,8 +139,14 @@ qsizetype GunzipStream::decideAfterMember(QByteArrayView input)
 
 void GunzipStream::scanTail(QByteArrayView input)
 {
-    if (!m_trailingBytes)
-        m_trailingBytes = std::any_of(input.begin(), input.end(), [](char c) { return c != 0; });
+    // A block at a time against zeros: the fill is most of a container's payload area, and
+    // memcmp reads it many bytes at a step.
+    static constexpr char kZeros[256] = {};
+    while (!m_trailingBytes && !input.isEmpty()) {
+        const qsizetype step = std::min<qsizetype>(input.size(), qsizetype(sizeof kZeros));
+        m_trailingBytes = std::memcmp(input.data(), kZeros, size_t(step)) != 0;
+        input = input.sliced(step);
+    }
 }
 
 bool GunzipStream::finish()

@@ -21,6 +21,8 @@ constexpr quint64 kSlice = quint64(1) << 30;
 constexpr int kGzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapper
 constexpr int kMemLevel = 8;
 constexpr qsizetype kDeflateStep = 16384;
+// Inputs up to this size start the gunzipper's output at eight times their size.
+constexpr qsizetype kSmallInput = qsizetype(1) << 20;
 
 uInt sliceOf(quint64 remaining)
 {
@@ -105,9 +107,13 @@ std::optional<QByteArray> gzippedDataWithCompressionLevel(const QByteArray& inpu
 std::optional<Gunzipped> gunzippedMembers(const QByteArray& input)
 {
     Gunzipped result;
-    // Starts at one and a half times the input and grows by doubling: a small stream that
-    // expands a thousandfold takes a handful of steps.
-    if (!resizeOutput(result.bytes, std::max<qsizetype>(1, qsizetype(double(input.size()) * 1.5))))
+    // Text shrinks three to five times, so a small input (a container's payload) starts at
+    // eight times its size, which most fit at once; a large one at one and a half times, not
+    // to hold far more memory than it needs. Either grows by doubling: a stream that expands
+    // a thousandfold takes a handful of steps.
+    const qsizetype size = input.size();
+    const qsizetype start = size <= kSmallInput ? 8 * size : size + size / 2;
+    if (!resizeOutput(result.bytes, std::max<qsizetype>(1, start)))
         return std::nullopt;
     qsizetype produced = 0;
     GunzipStream stream([&](QByteArrayView bytes) noexcept {

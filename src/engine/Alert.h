@@ -16,6 +16,7 @@ inline constexpr char kSave[] = "Save";           // an output failed (argument:
 inline constexpr char kUnzip[] = "Unzip";         // a payload did not gunzip (argument: source)
 inline constexpr char kRead[] = "Read";           // a source could not be read (argument: it)
 inline constexpr char kName[] = "Name";           // a name is not text (argument: it, escaped)
+inline constexpr char kRemote[] = "Remote";       // a file: URL of another machine (the URL)
 inline constexpr char kTrailing[] = "Trailing";   // undecoded bytes after gzip data (source)
 inline constexpr char kExists[] = "Exists"; // an output exists and may not be replaced (its name)
 inline constexpr char kUndo[] = "Undo";     // an output could not be taken back (its name)

@@ -17,13 +17,16 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
     QStringList paths;
     paths.reserve(names.size());
     for (const QByteArray& name : names) {
-        if (const std::optional<QString> path = pathFromBytes(name)) {
+        const std::optional<QString> path = pathFromBytes(name);
+        if (path && !isRemoteFileName(name)) {
             paths.append(*path);
             continue;
         }
-        // The name as it is; the message shows its bytes that are not text as \xNN.
+        // The name as it is; the message shows its bytes that are not text as \xNN. A file
+        // of another machine comes as its URL: no path of this one may stand for it.
         const QString shown = textOfBytes(name);
-        Alert alert = Alert::of(keys::kName, shown);
+        const char* key = isRemoteFileName(name) ? keys::kRemote : keys::kName;
+        Alert alert = Alert::of(key, shown);
         alert.file = shown;
         alerts.alert(alert);
         ++refused.alertsShown;

@@ -14,7 +14,9 @@ namespace ptcdrop {
 // them) as one drop. A name that no text can spell (bytes that are not UTF-8) cannot be
 // handed on without reaching a different file, so such a batch is refused whole, as one
 // holding a folder is: one "Name" alert per such name, shown readably, and nothing is
-// converted. `alerts` must be the sink `conversion` reports to.
+// converted. So is one that names a file of another machine (a file: URL with a host, as
+// localFileBytes() passes it on): one "Remote" alert for it. `alerts` must be the sink
+// `conversion` reports to.
 BatchSummary convertDroppedNames(Conversion& conversion, AlertSink& alerts,
                                  const QList<QByteArray>& names);
 

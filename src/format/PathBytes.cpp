@@ -9,6 +9,14 @@
 namespace ptcdrop {
 namespace {
 
+// A file: URL of another machine: a host that is neither empty nor this one's own name.
+bool isRemoteHost(const QUrl& url)
+{
+    const QString host = url.host(QUrl::FullyEncoded);
+    return !host.isEmpty() &&
+           host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) != 0;
+}
+
 // The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no surrogates,
 // nothing above U+10FFFF), or 0 when there is none.
 qsizetype sequenceLength(QByteArrayView bytes, qsizetype at, char32_t& codePoint)
@@ -59,13 +67,18 @@ std::optional<QByteArray> localFileBytes(const QUrl& url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
+    if (isRemoteHost(url))
+        return url.toEncoded();
     // The encoded form keeps every byte as an escape; decoding it gives the bytes back.
-    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    // A host other than this machine is a share, spelled "//host/path" as toLocalFile does.
-    const QString host = url.host(QUrl::FullyEncoded);
-    if (!host.isEmpty() && host != QLatin1StringView("localhost"))
-        path.prepend("//" + host.toLatin1());
-    return path;
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+bool isRemoteFileName(QByteArrayView name)
+{
+    if (!name.startsWith("file://"))
+        return false;
+    const QUrl url = QUrl::fromEncoded(name.toByteArray(), QUrl::StrictMode);
+    return url.isValid() && url.isLocalFile() && isRemoteHost(url);
 }
 
 bool isTerminalControl(char16_t unit)

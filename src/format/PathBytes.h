@@ -21,7 +21,15 @@ std::optional<QString> pathFromBytes(QByteArrayView bytes);
 // The bytes of the local path a file: URL names, its percent-escapes decoded; no result for
 // a URL that is not a local file. QUrl::toLocalFile() would give text in which bytes that
 // are not UTF-8 are already U+FFFD, so the name can no longer be told from its twin.
+//
+// A file: URL whose host is neither empty nor "localhost" names a file of another machine,
+// which has no local path ("//HOST/path" is a path of this one): its name is the URL itself,
+// encoded ("file://HOST/path"), which isRemoteFileName() tells, so that the drop is refused
+// with a message instead of reaching a local file.
 std::optional<QByteArray> localFileBytes(const QUrl& url);
+
+// True when `name` is a file: URL of another machine, as localFileBytes() gives it.
+bool isRemoteFileName(QByteArrayView name);
 
 // Text made safe to show on a terminal or in a message box, and unambiguous: C0 controls
 // and DEL as \xNN; C1 controls (U+0080-U+009F, U+009B is a terminal's CSI), the

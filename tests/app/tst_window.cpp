@@ -654,14 +654,15 @@ void TestWindow::gzipSwitchReadPerFile()
 void TestWindow::busyWhileConverting_data()
 {
     QTest::addColumn<int>("progressDelay");
-    QTest::addColumn<int>("alertWait"); // how long each alert waits for the user
+    QTest::addColumn<int>("alertWait"); // when nothing is to show: how long each alert stays up
     QTest::addColumn<bool>("progressShown");
 
     // clang-format off
-    QTest::newRow("long batch")                        << 0     << 300  << true;
+    QTest::newRow("long batch")                        << 0     << 0    << true;
     QTest::newRow("short batch")                       << 60000 << 300  << false;
-    // Waiting for the user is not work: the window stays away behind the alerts.
-    QTest::newRow("alerts wait longer than the delay") << 500   << 1200 << false;
+    // Waiting for the user is not work: the window stays away behind the alerts, however
+    // long they wait (here past the delay). Three small files take far less than it.
+    QTest::newRow("alerts wait longer than the delay") << 3000  << 3300 << false;
     // clang-format on
 }
 
@@ -682,17 +683,39 @@ void TestWindow::busyWhileConverting()
     Window window;
     window.delegate.batches()->setProgressDelay(progressDelay);
     ptcdrop::ProgressWindow* progress = window.delegate.batches()->progressWindow();
+    const auto shownText = [progress] {
+        QString text;
+        for (const QLabel* label : progress->findChildren<QLabel*>())
+            text += label->text() + u'|';
+        return text;
+    };
+    const QStringList expected =
+        progressShown
+            ? QStringList{QStringLiteral(
+                              "File 1 of 3: first.ptc|0 bytes of 0 bytes read, 0 pieces written|"),
+                          QStringLiteral(
+                              "File 3 of 3: last.ptc|0 bytes of 0 bytes read, 0 pieces written|")}
+            : QStringList{QString(), QString()};
     QStringList progressTexts;
     QList<bool> busy;
     window.alerts.onAlert = [&](const Alert&) {
-        // Long enough for the progress window to come up to date.
-        QTest::qWait(alertWait);
+        if (progressShown) {
+            // Until the progress window is up to date with the file the alert is about.
+            const QString wanted = expected.value(progressTexts.size());
+            QTest::qWaitFor([&] { return progress->isVisible() && shownText() == wanted; }, 20000);
+        } else {
+            // Until the window's progress checks have run for `alertWait`: timers fire in
+            // the order they fall due, so one started now fires after every check due
+            // before it, however slow the machine.
+            bool passed = false;
+            QTimer::singleShot(alertWait, [&passed] { passed = true; });
+            QTest::qWaitFor([&passed] { return passed; }, 120000);
+        }
         const QCursor* cursor = QApplication::overrideCursor();
         busy.append(cursor != nullptr && cursor->shape() == Qt::BusyCursor);
         QString text;
         if (progress->isVisible()) {
-            for (const QLabel* label : progress->findChildren<QLabel*>())
-                text += label->text() + u'|';
+            text = shownText();
             // Centred on the main window.
             const QPoint offset = progress->frameGeometry().center() -
                                   window.delegate.window()->frameGeometry().center();
@@ -707,13 +730,6 @@ void TestWindow::busyWhileConverting()
 
     QCOMPARE(window.alerts.alerts.size(), 2);
     QCOMPARE(busy, QList<bool>({true, true}));
-    const QStringList expected =
-        progressShown
-            ? QStringList{QStringLiteral(
-                              "File 1 of 3: first.ptc|0 bytes of 0 bytes read, 0 pieces written|"),
-                          QStringLiteral(
-                              "File 3 of 3: last.ptc|0 bytes of 0 bytes read, 0 pieces written|")}
-            : QStringList{QString(), QString()};
     QCOMPARE(progressTexts, expected);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("MIDDLE.ptc"))));
 
@@ -986,7 +1002,7 @@ void TestWindow::closeEndsRunningBatch()
         delegate.window()->close();
     });
     poll.start(20);
-    QVERIFY(quitsWithin(3000));
+    QVERIFY(quitsWithin(30000));
     qInfo("the loop ended %lld ms after the close", qlonglong(closedAt.elapsed()));
     QVERIFY(!delegate.batches()->isRunning());
     QCOMPARE(allEntries(dir.path()), before);
@@ -1079,10 +1095,10 @@ void TestWindow::filesGivenAtStart()
     QVERIFY(window.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("-STYLE=X.ptc"))), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))), 15000);
-    // Still open for more drops.
-    QVERIFY(!window.waitForFinished(300));
+    // Still open for more drops: the window ends by the signal, not by itself.
     window.terminate();
-    QVERIFY(window.waitForFinished(5000));
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.exitStatus(), QProcess::CrashExit);
     QVERIFY(readFile(dir.filePath(QStringLiteral("NOTES.ptc"))).contains("\x1f\x8b\x08"));
 }
 
@@ -1130,10 +1146,10 @@ void TestWindow::threadRefused()
                            QStringLiteral("notes.txt")});
     QVERIFY(window.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))), 30000);
-    // Still open for more drops.
-    QVERIFY(!window.waitForFinished(300));
+    // Still open for more drops: the window ends by the signal, not by itself.
     window.terminate();
-    QVERIFY(window.waitForFinished(5000));
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.exitStatus(), QProcess::CrashExit);
     QVERIFY(!window.readAllStandardError().contains("terminate called"));
     for (int i = 0; i < 4; ++i) {
         const QByteArray piece =

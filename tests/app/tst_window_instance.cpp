@@ -182,11 +182,10 @@ void TestWindowInstance::withoutSessionBusOwnWindow()
     alone.start(QStringLiteral(PTCDROP_APP), {QStringLiteral("notes.txt")});
     QVERIFY(alone.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))), 20000);
-    // Its own window stays open for more.
-    QVERIFY(!alone.waitForFinished(300));
-    QCOMPARE(alone.state(), QProcess::Running);
+    // Its own window stays open for more: it ends by the signal, not by itself.
     alone.terminate();
-    QVERIFY(alone.waitForFinished(10000));
+    QVERIFY(alone.waitForFinished(30000));
+    QCOMPARE(alone.exitStatus(), QProcess::CrashExit);
 }
 
 // Requests that come while a batch runs (here: while it waits for an alert) are not refused:

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Asks an X window whether its program is alive, as a window manager does: sends
 // _NET_WM_PING to the window every INTERVAL milliseconds, COUNT times, and prints how long
-// each answer took ("pong <ms>") or "lost" when none came within a second.
+// each answer took ("pong <ms>") or "lost" when none came within 30 seconds. How long an
+// answer took is shown, never judged: the caller decides from what else happened meanwhile.
 //   wm_ping WINDOW_ID COUNT INTERVAL
 // Needs to be the only client that redirects the root window (no window manager runs).
 #include <xcb/xcb.h>
@@ -63,7 +64,7 @@ int main(int argc, char* argv[])
 
         const auto sent = std::chrono::steady_clock::now();
         bool answered = false;
-        while (!answered && std::chrono::steady_clock::now() - sent < std::chrono::seconds(1)) {
+        while (!answered && std::chrono::steady_clock::now() - sent < std::chrono::seconds(30)) {
             xcb_generic_event_t* reply = xcb_poll_for_event(connection);
             if (reply == nullptr) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

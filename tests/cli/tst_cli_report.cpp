@@ -193,6 +193,8 @@ private slots:
     void dryRunListsWhatARunWrites();
     void joinReports();
     void jsonOfARefusedBatch();
+    void jsonIsUnicode_data();
+    void jsonIsUnicode();
     void gzipHint_data();
     void gzipHint();
     void listingOutputFailure_data();
@@ -475,6 +477,64 @@ void TestCliReport::gzipHint()
                  alertLine(hint));
     }
     QCOMPARE(objects[0].value("problems").toArray().size(), 0);
+}
+
+void TestCliReport::jsonIsUnicode_data()
+{
+    QTest::addColumn<RawFiles>("files");
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("field"); // of the first object, or of its first problem
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray sharpS = "stra\xc3\x9f"
+                              "e.txt";
+    // clang-format off
+    QTest::newRow("name not UTF-8: as the message shows it")
+        << RawFiles{{"x\xfe.txt", "x"}} << QList<QByteArray>{"--json", "x\xfe.txt"}
+        << "argument" << "x\\xfe.txt";
+    QTest::newRow("name not UTF-8, terminal codes")
+        << RawFiles{{"\x1b[2Jx\xff.txt", "x"}} << QList<QByteArray>{"--json", "\x1b[2Jx\xff.txt"}
+        << "argument" << "\\x1b[2Jx\\xff.txt";
+    QTest::newRow("join, name not UTF-8")
+        << RawFiles{{"x\xfe.ptc", "x"}} << QList<QByteArray>{"--json", "--join", "x\xfe.ptc"}
+        << "argument" << "x\\xfe.ptc";
+    QTest::newRow("UTF-8 name: exactly")
+        << RawFiles{{sharpS, "s"}} << QList<QByteArray>{"--json", sharpS}
+        << "source" << QString::fromUtf8(sharpS);
+    QTest::newRow("UTF-8 name with a control: exactly")
+        << RawFiles{{"a\x1b[31m.txt", "a"}} << QList<QByteArray>{"--json", "a\x1b[31m.txt"}
+        << "source" << "a\x1b[31m.txt";
+    // clang-format on
+}
+
+// --json writes valid Unicode whatever the names: JSON text may not hold a lone surrogate
+// (strict parsers refuse "\udcff"), so a name that is not UTF-8 goes as the messages show
+// it; a name that is text goes exactly as it is.
+void TestCliReport::jsonIsUnicode()
+{
+    QFETCH(RawFiles, files);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const TreeRemoval removal{dir.path()};
+    QVERIFY(createRawFiles(dir.path(), {}, files));
+    const Run run = runCliBytes(arguments, dir.path());
+    QVERIFY2(!run.out.isEmpty(), qPrintable(run.errLines.join(u'\n')));
+    QCOMPARE(QString::fromUtf8(run.out).toUtf8(), run.out); // valid UTF-8
+    static const QRegularExpression surrogate(QStringLiteral("\\\\u[dD][89a-fA-F]"));
+    QVERIFY2(!QString::fromUtf8(run.out).contains(surrogate), run.out.constData());
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QVERIFY(!objects.isEmpty());
+    if (field == QLatin1StringView("source")) {
+        QCOMPARE(objects[0].value(field).toString(), expected);
+    } else {
+        const QJsonArray problems = objects[0].value("problems").toArray();
+        QVERIFY(!problems.isEmpty());
+        QCOMPARE(problems.first().toObject().value(field).toString(), expected);
+    }
 }
 
 void TestCliReport::listingOutputFailure_data()
@@ -791,7 +851,8 @@ void TestCliReport::localized()
 }
 
 // The completion file is valid bash and loads without a word on standard error; with
-// bash-completion it offers the options, a folder after -o and containers after --join.
+// bash-completion it offers the options, a folder after -o and containers (.ptc in any
+// letter case) after --join.
 void TestCliReport::completionLoads()
 {
     const QString file = QStringLiteral(PTCDROP_COMPLETION);
@@ -809,7 +870,9 @@ void TestCliReport::completionLoads()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(
-        createFiles(dir.path(), {"sub"}, Files{{"A.ptc", "a"}, {"b.PTC", "b"}, {"c.txt", "c"}}));
+        createFiles(dir.path(), {"sub"},
+                    Files{{"A.ptc", "a"}, {"b.PTC", "b"}, {"c.txt", "c"}, {"d.Ptc", "d"},
+                          {"e.pTc", "e"}, {"f.ptcx", "f"}}));
     // Each case prints the words offered, sorted, on one line.
     const QString script = QStringLiteral(R"(
 source "$1" && source "$2" || exit 1
@@ -823,6 +886,7 @@ offer ptcdrop-cli --no-
 offer ptcdrop-cli -
 offer ptcdrop-cli ''
 offer ptcdrop-cli --join ''
+offer ptcdrop-cli --join e
 offer ptcdrop-cli --gzip --inspect --json ''
 offer ptcdrop-cli -o ''
 offer ptcdrop-cli --jobs ''
@@ -836,7 +900,9 @@ offer ptcdrop-cli -- --j
                           "-- --dry-run --gzip --help --inspect --jobs --join --json "
                           "--no-clobber --no-progress --output-dir --trash --verbose --version "
                           "-h -o -v ",
-                          "A.ptc b.PTC c.txt sub ", "A.ptc b.PTC sub ", "A.ptc b.PTC sub ", "sub ",
+                          "A.ptc b.PTC c.txt d.Ptc e.pTc f.ptcx sub ",
+                          "A.ptc b.PTC d.Ptc e.pTc sub ", "e.pTc ",
+                          "A.ptc b.PTC d.Ptc e.pTc sub ", "sub ",
                           "1 2 4 8 ", " ", ""}));
 }
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The string tables: the language ptcdrop-cli picks from the locale, the key-itself rule and
-// tables that cover every id with the same placeholders as English.
+// tables that cover every id (of any table, and every one the sources look up) with the same
+// placeholders as English.
 #include "engine/Alert.h"
 #include "engine/Messages.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -22,12 +25,11 @@ const QString kGermanRead = QStringLiteral(
 const QString kEnglishRead =
     QStringLiteral("The file “missing.txt” could not be read; it was not converted.");
 
-// The ids of the English table, which is the fallback and so the complete list, plus the
-// core's message keys, which must all be in it.
-QStringList englishIds()
+// Every id of one table file.
+QStringList tableIds(const QString& path)
 {
     QStringList ids;
-    QFile file(QStringLiteral(PTCDROP_TRANSLATIONS "/ptcdrop_en.ts"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ids;
     QXmlStreamReader xml(&file);
@@ -36,12 +38,46 @@ QStringList englishIds()
             xml.name() == QLatin1StringView("message"))
             ids.append(xml.attributes().value(QLatin1StringView("id")).toString());
     }
-    for (const char* key : {keys::kDirectory, keys::kResource, keys::kSave, keys::kUnzip,
-                            keys::kRead, keys::kName, keys::kTrailing, keys::kJoinKind,
-                            keys::kJoinMissing, keys::kJoinDamaged, keys::kJoinAmbiguous}) {
-        if (!ids.contains(QLatin1StringView(key)))
-            ids.append(QString::fromLatin1(key));
+    return ids;
+}
+
+// The ids the programs look up, read from their sources: the message keys (the literals of
+// every `namespace keys` block), the "cli." and "window." ids in the code and the window's
+// form.
+QStringList sourceIds()
+{
+    static const QRegularExpression keysBlock(QStringLiteral(R"(namespace keys \{([^}]*)\})"));
+    static const QRegularExpression keyLiteral(QStringLiteral(R"re(= "([A-Za-z]+)";)re"));
+    static const QRegularExpression textId(
+        QStringLiteral(R"re([">]((?:cli|window)\.[A-Za-z0-9_.]*[A-Za-z0-9_])["<])re"));
+    QStringList ids;
+    QDirIterator it(QStringLiteral(PTCDROP_SOURCES),
+                    {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.ui")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& block : keysBlock.globalMatch(text)) {
+            for (const QRegularExpressionMatch& key : keyLiteral.globalMatch(block.captured(1)))
+                ids.append(key.captured(1));
+        }
+        for (const QRegularExpressionMatch& id : textId.globalMatch(text))
+            ids.append(id.captured(1));
     }
+    return ids;
+}
+
+// Every id a table must cover: those of every table file and those the sources look up.
+QStringList everyId()
+{
+    QStringList ids = sourceIds();
+    const QDir tables(QStringLiteral(PTCDROP_TRANSLATIONS));
+    for (const QString& name : tables.entryList({QStringLiteral("*.ts")}, QDir::Files))
+        ids += tableIds(tables.filePath(name));
+    ids.removeDuplicates();
+    ids.sort();
     return ids;
 }
 
@@ -189,8 +225,10 @@ void TestStrings::tableCoversEveryId()
     QFETCH(QString, locale);
     QFETCH(QString, file);
 
-    const QStringList ids = englishIds();
-    QVERIFY(ids.size() > 5);
+    const QStringList ids = everyId();
+    // The sources were found and read: the message keys and the window's texts are there.
+    QVERIFY(ids.contains(QLatin1StringView(keys::kExists)));
+    QVERIFY(ids.contains(QLatin1StringView("window.title")));
     QTranslator english;
     QVERIFY(english.load(QStringLiteral(":/i18n/ptcdrop_en.qm")));
     const InstalledTable table(locale);
