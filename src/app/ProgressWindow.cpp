@@ -17,13 +17,17 @@ namespace ptcdrop {
 
 ProgressWindow::ProgressWindow(QWidget* parent)
     : QDialog(parent), m_fileLabel(new QLabel(this)), m_detailLabel(new QLabel(this)),
-      m_bar(new QProgressBar(this)), m_cancelButton(new QPushButton(qtTrId("window.cancel"), this))
+      m_waitingLabel(new QLabel(this)), m_bar(new QProgressBar(this)),
+      m_cancelButton(new QPushButton(qtTrId("window.cancel"), this))
 {
     setWindowTitle(qtTrId("window.progress.title"));
     setModal(false);
     // A file name may contain markup; it is shown as the characters it is.
     m_fileLabel->setTextFormat(Qt::PlainText);
     m_detailLabel->setTextFormat(Qt::PlainText);
+    m_waitingLabel->setObjectName(QStringLiteral("waitingLabel"));
+    m_waitingLabel->setTextFormat(Qt::PlainText);
+    m_waitingLabel->hide();
     m_fileLabel->setMinimumWidth(360);
     // Elided to the width it has, never wider: a long name must not widen the window.
     m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -38,6 +42,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     layout->addWidget(m_fileLabel);
     layout->addWidget(m_bar);
     layout->addWidget(m_detailLabel);
+    layout->addWidget(m_waitingLabel);
     layout->addWidget(buttons);
 }
 
@@ -94,6 +99,12 @@ void ProgressWindow::reset()
     m_detailLabel->clear();
     m_bar->setValue(0);
     m_cancelButton->setEnabled(true);
+}
+
+void ProgressWindow::setWaiting(qsizetype files)
+{
+    m_waitingLabel->setText(files > 0 ? qtTrId("window.progress.waiting", int(files)) : QString());
+    m_waitingLabel->setVisible(files > 0);
 }
 
 void ProgressWindow::showStopping()
