@@ -17,17 +17,13 @@ namespace ptcdrop {
 
 ProgressWindow::ProgressWindow(QWidget* parent)
     : QDialog(parent), m_fileLabel(new QLabel(this)), m_detailLabel(new QLabel(this)),
-      m_waitingLabel(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_cancelButton(new QPushButton(qtTrId("window.cancel"), this))
+      m_bar(new QProgressBar(this)), m_cancelButton(new QPushButton(qtTrId("window.cancel"), this))
 {
     setWindowTitle(qtTrId("window.progress.title"));
     setModal(false);
     // A file name may contain markup; it is shown as the characters it is.
     m_fileLabel->setTextFormat(Qt::PlainText);
     m_detailLabel->setTextFormat(Qt::PlainText);
-    m_waitingLabel->setObjectName(QStringLiteral("waitingLabel"));
-    m_waitingLabel->setTextFormat(Qt::PlainText);
-    m_waitingLabel->hide();
     m_fileLabel->setMinimumWidth(360);
     // Elided to the width it has, never wider: a long name must not widen the window.
     m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -42,7 +38,6 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     layout->addWidget(m_fileLabel);
     layout->addWidget(m_bar);
     layout->addWidget(m_detailLabel);
-    layout->addWidget(m_waitingLabel);
     layout->addWidget(buttons);
 }
 
@@ -103,6 +98,16 @@ void ProgressWindow::reset()
 
 void ProgressWindow::setWaiting(qsizetype files)
 {
+    // Made when first needed, below the details.
+    if (m_waitingLabel == nullptr) {
+        if (files == 0)
+            return;
+        m_waitingLabel = new QLabel(this);
+        m_waitingLabel->setObjectName(QStringLiteral("waitingLabel"));
+        m_waitingLabel->setTextFormat(Qt::PlainText);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_detailLabel) + 1,
+                                                          m_waitingLabel);
+    }
     m_waitingLabel->setText(files > 0 ? qtTrId("window.progress.waiting", int(files)) : QString());
     m_waitingLabel->setVisible(files > 0);
 }

@@ -47,7 +47,7 @@ private:
     BatchProgress m_shown;
     QLabel* m_fileLabel;
     QLabel* m_detailLabel;
-    QLabel* m_waitingLabel;
+    QLabel* m_waitingLabel = nullptr;
     QProgressBar* m_bar;
     QPushButton* m_cancelButton;
 };
