@@ -15,9 +15,11 @@ namespace ptcdrop {
 QString manualPage()
 {
     const QDir programs(QCoreApplication::applicationDirPath());
+    // An installed package: share/ptcdrop beside bin/; a build tree: share/ptcdrop at its top,
+    // two folders above the programs; else where the package was meant to be installed.
     for (const QString& candidate :
-         {programs.absoluteFilePath(QStringLiteral("ptcdrop.html")),
-          programs.absoluteFilePath(QStringLiteral("../share/ptcdrop/ptcdrop.html")),
+         {programs.absoluteFilePath(QStringLiteral("../share/ptcdrop/ptcdrop.html")),
+          programs.absoluteFilePath(QStringLiteral("../../share/ptcdrop/ptcdrop.html")),
           QStringLiteral(PTCDROP_MANUAL_HTML)}) {
         if (QFileInfo(candidate).isFile())
             return QFileInfo(candidate).absoluteFilePath();

@@ -7,8 +7,8 @@
 
 namespace ptcdrop {
 
-// The rendered manual page: beside the program (a build tree), in the data folder beside
-// the program's (an installed or relocated package), or where the package installed it.
+// The rendered manual page: in the data folder beside the program's (an installed or
+// relocated package), at the top of a build tree, or where the package installed it.
 // Empty when none is found.
 QString manualPage();
 

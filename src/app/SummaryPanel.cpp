@@ -87,8 +87,9 @@ void SummaryPanel::showSession()
 void SummaryPanel::announce()
 {
     m_announcement->announce(m_widgets.summary->text());
-    // A keyboard user finds the summary where the focus is, and hears it as it gets there.
-    if (m_keyboardStart && m_window != nullptr && m_window->isActiveWindow())
+    // A keyboard user finds the summary where the focus is, and hears it as it gets there
+    // (once the window is active again, when it is not).
+    if (m_keyboardStart)
         m_widgets.summary->setFocus(Qt::OtherFocusReason);
     m_keyboardStart = false;
 }
