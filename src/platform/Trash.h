@@ -21,9 +21,9 @@ namespace ptcdrop::fs {
 // One trash that can take entries of one folder (same file system), its folders made.
 struct TrashPlace
 {
-    QString root;            // the trash folder itself (holds files/ and info/)
-    QString topDirectory;    // the volume's top folder for a volume trash; empty for home
-    quint64 device = 0;      // the file system it serves
+    QString root;         // the trash folder itself (holds files/ and info/)
+    QString topDirectory; // the volume's top folder for a volume trash; empty for home
+    quint64 device = 0;   // the file system it serves
 };
 
 // The trash for files of `folder` (whose absolute path is `folderPath`); made where missing.

@@ -1,55 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The file layer on POSIX (Linux first, macOS where noted): every system call the conversion makes.
-#include "platform/FileSystem.h"
+// Writing on POSIX (Linux first, macOS where noted): temporaries and commits.
+#include "platform/OutputFiles.h"
 
-#include <QFile>
+#include "platform/CleanupList_posix.h"
+
 #include <QHash>
+#include <QList>
 #include <QRandomGenerator>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <new>
-#include <pthread.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace ptcdrop::fs {
+
+using detail::identityFrom;
+using detail::NameCreation;
+using detail::registerName;
+using detail::releaseName;
+
 namespace {
-
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-static_assert(sizeof(sigset_t) <= 128, "InterruptHold keeps a sigset_t in 128 bytes");
-
-// The names of temporaries that exist under a name, for the interrupt handler. This is the
-// one piece of process-wide state of the core: a signal handler has nothing else to reach.
-// Slots live in blocks that are never freed, so the handler can walk them without a lock;
-// a slot is published by its state, written last.
-constexpr int kSlotsPerBlock = 1024;
-constexpr int kMaxBlocks = 4096;
-constexpr size_t kNameRoom = 32;
-
-struct Slot
-{
-    std::atomic<int> live{0};
-    int folder = -1;
-    char name[kNameRoom] = {};
-};
-
-struct Block
-{
-    Slot entries[kSlotsPerBlock];
-};
 
 // What names a process's temporaries: its id and its start time (clock ticks after boot),
 // so that a later process can tell whether the one that made a name is still there, even
@@ -95,157 +69,10 @@ ProcessTag ownTag()
     return start.isEmpty() ? ProcessTag{} : ProcessTag{id, start};
 }
 
-struct Registry
+const ProcessTag& processTag()
 {
-    std::array<std::atomic<Block*>, kMaxBlocks> blocks{};
-    ProcessTag tag = ownTag();
-    // An interrupt is being handled: no new name may appear. Together with `creating`, the
-    // count of names being made right now, this lets the handler wait until every name
-    // that can still appear has, before it removes them (another thread may be making one
-    // while the handler runs; the process ends as soon as the handler is done).
-    std::atomic<bool> dying{false};
-    std::atomic<int> creating{0};
-    // Threads inside an InterruptHold: a file's outputs going into place together. The
-    // handler, on whichever thread the signal lands, waits for them before it removes names.
-    std::atomic<int> holding{0};
-    std::mutex mutex; // allocation only; the handler never takes it
-    std::vector<qint32> freeSlots;
-    qint32 nextSlot = 0;
-};
-
-Registry& registry()
-{
-    static Registry* instance = new Registry; // never destroyed: a handler may run at exit
-    return *instance;
-}
-
-Slot* slotAt(qint32 index)
-{
-    Block* block =
-        registry().blocks[size_t(index / kSlotsPerBlock)].load(std::memory_order_acquire);
-    return block ? &block->entries[index % kSlotsPerBlock] : nullptr;
-}
-
-// A slot naming `name` in `folder`; -1 when the list is full (the temporary is then only
-// removed by its owner).
-qint32 registerName(int folder, const QByteArray& name)
-{
-    Registry& list = registry();
-    qint32 index = -1;
-    {
-        const std::lock_guard lock(list.mutex);
-        if (!list.freeSlots.empty()) {
-            index = list.freeSlots.back();
-            list.freeSlots.pop_back();
-        } else if (list.nextSlot < kSlotsPerBlock * kMaxBlocks) {
-            index = list.nextSlot++;
-            auto& block = list.blocks[size_t(index / kSlotsPerBlock)];
-            if (!block.load(std::memory_order_relaxed))
-                block.store(new Block, std::memory_order_release);
-        }
-    }
-    if (index < 0 || name.size() >= qsizetype(kNameRoom))
-        return -1;
-    Slot* slot = slotAt(index);
-    slot->folder = folder;
-    std::memcpy(slot->name, name.constData(), size_t(name.size()) + 1);
-    slot->live.store(1, std::memory_order_release);
-    return index;
-}
-
-void releaseName(qint32 index)
-{
-    if (index < 0)
-        return;
-    slotAt(index)->live.store(0, std::memory_order_release);
-    Registry& list = registry();
-    const std::lock_guard lock(list.mutex);
-    list.freeSlots.push_back(index);
-}
-
-// Brackets the making of one hidden name (registration and the call that creates it). Not
-// valid when an interrupt is being handled: the caller then makes no name.
-class NameCreation
-{
-public:
-    NameCreation() : m_list(registry())
-    {
-        m_list.creating.fetch_add(1);
-        m_valid = !m_list.dying.load();
-        if (!m_valid)
-            m_list.creating.fetch_sub(1);
-    }
-    ~NameCreation()
-    {
-        if (m_valid)
-            m_list.creating.fetch_sub(1);
-    }
-    NameCreation(const NameCreation&) = delete;
-    NameCreation& operator=(const NameCreation&) = delete;
-    bool isValid() const { return m_valid; }
-
-private:
-    Registry& m_list;
-    bool m_valid = false;
-};
-
-// Only async-signal-safe calls from here on.
-void removeRegisteredNames()
-{
-    Registry& list = registry();
-    list.dying.store(true);
-    // Names other threads are making now are waited for (briefly: one open or link call),
-    // and so are commits under way (a long series' renames: tens of milliseconds).
-    for (int round = 0; round < 2000 && list.creating.load() > 0; ++round) {
-        const timespec pause{0, 100000};
-        ::nanosleep(&pause, nullptr);
-    }
-    for (int round = 0; round < 100000 && list.holding.load() > 0; ++round) {
-        const timespec pause{0, 100000};
-        ::nanosleep(&pause, nullptr);
-    }
-    for (auto& entry : list.blocks) {
-        Block* block = entry.load(std::memory_order_acquire);
-        if (!block)
-            break;
-        for (Slot& slot : block->entries) {
-            if (slot.live.load(std::memory_order_acquire))
-                ::unlinkat(slot.folder, slot.name, 0);
-        }
-    }
-}
-
-void onInterrupt(int signal)
-{
-    const int saved = errno;
-    removeRegisteredNames();
-    // The usual status: end as if the signal had not been caught.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    errno = saved;
-}
-
-sigset_t interruptSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kInterrupts)
-        sigaddset(&set, signal);
-    return set;
-}
-
-FileIdentity identityFrom(const struct stat& info)
-{
-    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
-}
-
-qint64 modifiedFrom(const struct stat& info)
-{
-#ifdef __APPLE__
-    return qint64(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
-#else
-    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-#endif
+    static const ProcessTag tag = ownTag();
+    return tag;
 }
 
 constexpr char kHiddenPrefix[] = ".ptcdrop-";
@@ -255,7 +82,7 @@ constexpr char kHiddenPrefix[] = ".ptcdrop-";
 // one alone without /proc. Short enough for the clean-up list.
 QByteArray hiddenName()
 {
-    const ProcessTag& tag = registry().tag;
+    const ProcessTag& tag = processTag();
     if (tag.id.isEmpty())
         return kHiddenPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     return kHiddenPrefix + tag.id + '-' + tag.start + '-' +
@@ -382,138 +209,6 @@ void forget(Temporary& temporary)
 }
 
 } // namespace
-
-QString Error::text() const
-{
-    if (code == 0)
-        return {};
-    char buffer[256] = {};
-    // The GNU form may hand back a text of its own instead of filling the buffer.
-#if defined(__GLIBC__) && defined(_GNU_SOURCE)
-    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
-#else
-    if (::strerror_r(code, buffer, sizeof buffer) != 0)
-        return {};
-    return QString::fromLocal8Bit(buffer);
-#endif
-}
-
-Handle::~Handle()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-Handle& Handle::operator=(Handle&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-int Handle::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-std::optional<PathInfo> pathInfo(const QString& path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return PathInfo{S_ISDIR(info.st_mode), identityFrom(info), qint64(info.st_size),
-                    S_ISREG(info.st_mode)};
-}
-
-std::optional<Handle> openFolder(const QString& path)
-{
-    const QByteArray native = path.isEmpty() ? QByteArray(".") : QFile::encodeName(path);
-#ifdef O_PATH
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-    Handle folder(::open(native.constData(), flags));
-    if (!folder.isOpen())
-        return std::nullopt;
-    return folder;
-}
-
-bool forEachEntry(const Handle& folder, const std::function<void(const QByteArray&)>& visit)
-{
-    // The folder may be open for paths only; listing needs a descriptor of its own, which
-    // the directory stream then owns.
-    const int fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        ::close(fd);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const struct dirent* entry = ::readdir(stream);
-        if (entry == nullptr)
-            break;
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            visit(QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name))));
-    }
-    const bool complete = errno == 0;
-    ::closedir(stream);
-    return complete;
-}
-
-std::optional<Source> openSource(const Handle& folder, const QByteArray& name)
-{
-    // O_NONBLOCK: a FIFO without a writer must not stall the batch; fstat then refuses it.
-    Handle handle(
-        ::openat(folder.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!handle.isOpen())
-        return std::nullopt;
-    struct stat info = {};
-    if (::fstat(handle.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return Source{std::move(handle), qint64(info.st_size), modifiedFrom(info), identityFrom(info)};
-}
-
-qint64 readSome(const Source& source, char* into, qint64 length)
-{
-    for (;;) {
-        const ssize_t got = ::read(source.handle.get(), into, size_t(length));
-        if (got >= 0 || errno != EINTR)
-            return qint64(got);
-    }
-}
-
-qint64 readAt(const Source& source, char* into, qint64 length, qint64 offset)
-{
-    qint64 got = 0;
-    while (got < length) {
-        const ssize_t step =
-            ::pread(source.handle.get(), into + got, size_t(length - got), off_t(offset + got));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step < 0)
-            return -1;
-        if (step == 0)
-            break;
-        got += step;
-    }
-    return got;
-}
-
-bool unchanged(const Source& source)
-{
-    struct stat info = {};
-    return ::fstat(source.handle.get(), &info) == 0 && qint64(info.st_size) == source.size &&
-           modifiedFrom(info) == source.modified;
-}
 
 Temporary& Temporary::operator=(Temporary&& other) noexcept
 {
@@ -766,63 +461,6 @@ FolderLock lockFolder(const Handle& folder)
     return lock;
 }
 
-struct Thread::State
-{
-    std::function<void()> run;
-    pthread_t thread{};
-};
-
-Thread::Thread(Thread&& other) noexcept : m_state(std::exchange(other.m_state, nullptr)) {}
-
-Thread& Thread::operator=(Thread&& other) noexcept
-{
-    if (this != &other) {
-        join();
-        m_state = std::exchange(other.m_state, nullptr);
-    }
-    return *this;
-}
-
-Thread::~Thread()
-{
-    join();
-}
-
-void Thread::join()
-{
-    if (!m_state)
-        return;
-    ::pthread_join(m_state->thread, nullptr);
-    delete m_state;
-    m_state = nullptr;
-}
-
-std::optional<Thread> startThread(std::function<void()> run)
-{
-    auto* state = new (std::nothrow) Thread::State{std::move(run), {}};
-    if (!state)
-        return std::nullopt;
-    // The new thread inherits the creating thread's mask: blocked around its creation.
-    const sigset_t set = interruptSet();
-    sigset_t saved;
-    ::pthread_sigmask(SIG_BLOCK, &set, &saved);
-    const int error = ::pthread_create(
-        &state->thread, nullptr,
-        [](void* argument) -> void* {
-            static_cast<Thread::State*>(argument)->run();
-            return nullptr;
-        },
-        state);
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    if (error != 0) {
-        delete state;
-        return std::nullopt;
-    }
-    Thread thread;
-    thread.m_state = state;
-    return thread;
-}
-
 LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name,
                       Error* error)
 {
@@ -848,7 +486,7 @@ void discard(Temporary& temporary)
 
 void removeDeadTemporaries(const Handle& folder)
 {
-    const ProcessTag& own = registry().tag;
+    const ProcessTag& own = processTag();
     if (own.id.isEmpty())
         return; // no /proc: no process can be told gone
 #ifdef O_TMPFILE
@@ -886,167 +524,6 @@ void removeDeadTemporaries(const Handle& folder)
     });
     for (const QByteArray& name : std::as_const(dead))
         ::unlinkat(folder.get(), name.constData(), 0);
-}
-
-InterruptHold::InterruptHold()
-{
-    const sigset_t set = interruptSet();
-    sigset_t saved;
-    m_active = ::pthread_sigmask(SIG_BLOCK, &set, &saved) == 0;
-    std::memcpy(m_saved, &saved, sizeof saved);
-    Registry& list = registry();
-    list.holding.fetch_add(1);
-    // An interrupt taken on another thread is already removing names: nothing more may go
-    // into place, and the process ends in a moment.
-    if (list.dying.load()) {
-        list.holding.fetch_sub(1);
-        for (;;) {
-            const timespec pause{1, 0};
-            ::nanosleep(&pause, nullptr);
-        }
-    }
-}
-
-InterruptHold::~InterruptHold()
-{
-    registry().holding.fetch_sub(1);
-    if (!m_active)
-        return;
-    sigset_t saved;
-    std::memcpy(&saved, m_saved, sizeof saved);
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-}
-
-static void installInterruptCleanup()
-{
-    registry(); // made now, not inside a handler
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kInterrupts)
-        sigaddset(&action.sa_mask, signal);
-    for (const int signal : kInterrupts)
-        ::sigaction(signal, &action, nullptr);
-}
-
-void blockInterrupts()
-{
-    const sigset_t set = interruptSet();
-    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-static void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return;
-    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t(1) << 20);
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = wanted;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-void setUpProcess()
-{
-    // A write beyond the file size limit must fail with EFBIG, which the conversion reports
-    // ("Save") and cleans up after, rather than kill the process in the middle of a batch.
-    ::signal(SIGXFSZ, SIG_IGN);
-    installInterruptCleanup();
-    raiseDescriptorLimit();
-}
-
-static qint64 descriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 1024;
-    return qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 30));
-}
-
-// How many descriptors are open now: the entries of /proc/self/fd (the listing's own one
-// left out), else a probe of the lowest ones, where a process's descriptors are.
-static qint64 descriptorsOpen(qint64 limit)
-{
-    if (DIR* listing = ::opendir("/proc/self/fd")) {
-        qint64 count = -1; // the listing's own descriptor
-        while (const dirent* entry = ::readdir(listing)) {
-            if (entry->d_name[0] != '.')
-                ++count;
-        }
-        ::closedir(listing);
-        if (count >= 0)
-            return count;
-    }
-    qint64 count = 0;
-    for (int fd = 0; fd < std::min<qint64>(limit, 4096); ++fd)
-        count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
-    return count;
-}
-
-qint64 descriptorBudget()
-{
-    const qint64 limit = descriptorLimit();
-    return std::max<qint64>(0, limit - descriptorsOpen(limit));
-}
-
-void reserveDescriptors(qint64 count)
-{
-    count = std::min(count, descriptorLimit());
-    if (count <= 64)
-        return; // the table starts this large
-    // The table never shrinks: a descriptor opened at the highest slot and closed again
-    // leaves it grown.
-    Handle root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.isOpen())
-        return;
-    const int high = ::fcntl(root.get(), F_DUPFD_CLOEXEC, int(count - 1));
-    if (high >= 0)
-        ::close(high);
-}
-
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit)
-{
-    // A file larger than the memory we can get is a file we cannot read: the batch goes on
-    // with a "Read" alert instead of the allocation failure ending the program.
-    try {
-        const QByteArray native = QFile::encodeName(path);
-        const Handle fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (!fd.isOpen())
-            return std::nullopt;
-        struct stat info = {};
-        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-            return std::nullopt;
-
-        QByteArray bytes;
-        const qint64 expected =
-            limit < 0 ? qint64(info.st_size) : std::min<qint64>(limit, info.st_size);
-        bytes.reserve(qsizetype(expected) + 1);
-        constexpr qsizetype kChunk = qsizetype(1) << 20;
-        for (;;) {
-            qsizetype want = kChunk;
-            if (limit >= 0)
-                want = std::min<qsizetype>(want, qsizetype(limit) - bytes.size());
-            if (want <= 0)
-                break;
-            const qsizetype before = bytes.size();
-            bytes.resize(before + want);
-            const ssize_t got = ::read(fd.get(), bytes.data() + before, size_t(want));
-            if (got < 0) {
-                if (errno == EINTR) {
-                    bytes.resize(before);
-                    continue;
-                }
-                return std::nullopt; // an I/O error is a failed read, never a shorter file
-            }
-            bytes.resize(before + got);
-            if (got == 0)
-                break;
-        }
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
 }
 
 } // namespace ptcdrop::fs
