@@ -69,9 +69,10 @@ void send(QDBusConnection bus, const QString& title, const QString& body,
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("ptcdrop")}};
-    const QStringList actionList = actions != nullptr
-                                       ? QStringList{kShowOutputs, qtTrId("window.showOutputs")}
-                                       : QStringList();
+    // The label is the button's, without its mnemonic mark.
+    const QStringList actionList =
+        actions != nullptr ? QStringList{kShowOutputs, qtTrId("window.showOutputs").remove(u'&')}
+                           : QStringList();
     notify << QStringLiteral("ptcdrop") << uint(0) << QStringLiteral("ptcdrop") << title << body
            << actionList << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), context);
