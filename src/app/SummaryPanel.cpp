@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLayout>
 #include <QListWidget>
 
 namespace ptcdrop {
@@ -21,9 +20,8 @@ SummaryPanel::SummaryPanel(const Widgets& widgets, QWidget* window)
     : QObject(window), m_widgets(widgets), m_window(window),
       m_announcement(new SummaryAnnouncement(widgets.summary->parentWidget()))
 {
+    // Outside the layout: it takes no room, not even the layout's spacing.
     m_announcement->setObjectName(QStringLiteral("summaryAnnouncement"));
-    if (QLayout* layout = widgets.summary->parentWidget()->layout())
-        layout->addWidget(m_announcement);
     m_widgets.details->hide();
     m_widgets.notice->hide();
     m_widgets.undoButton->hide();
