@@ -130,6 +130,7 @@ private slots:
     void gzipSwitchRemembered();
     void undoLastBatch_data();
     void undoLastBatch();
+    void nothingToUndo_data();
     void nothingToUndo();
     void germanDialogs();
     void germanHelp_data();
@@ -354,15 +355,27 @@ void TestWindowSession::undoLastBatch()
     QCOMPARE(window.notice(), QStringLiteral("There is nothing to undo."));
 }
 
-// Before any batch, Edit › Undo says that there is nothing to undo.
+void TestWindowSession::nothingToUndo_data()
+{
+    QTest::addColumn<QString>("focus"); // the widget with the keyboard when Ctrl+Z is pressed
+    QTest::newRow("drop area") << "dropView";
+    QTest::newRow("summary") << "summaryLabel";
+}
+
+// Before any batch, Edit › Undo says that there is nothing to undo, wherever the focus is.
 void TestWindowSession::nothingToUndo()
 {
+    QFETCH(QString, focus);
     Window window;
     QMainWindow* main = window.delegate.window();
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
     QVERIFY(window.find<QPushButton>("undoButton")->isHidden());
-    QTest::keyClick(main, Qt::Key_Z, Qt::ControlModifier);
+    auto* focused = main->findChild<QWidget*>(focus);
+    focused->setFocusPolicy(Qt::StrongFocus); // the summary is a Tab stop once it says something
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window.notice(), QStringLiteral("There is nothing to undo."));
 }
 
