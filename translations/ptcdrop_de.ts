@@ -31,6 +31,10 @@
         <source>Trailing</source>
         <translation>Die Nutzdaten von „%@“ enthalten nach den komprimierten Daten weitere Bytes, die keine komprimierten Daten sind; die Datei wurde ohne sie gespeichert.</translation>
     </message>
+    <message id="GzipData">
+        <source>GzipData</source>
+        <translation>„%@“ enthält gzip-Daten. Entpacken Sie den Container noch einmal mit angekreuztem „gzip beim Packen, gunzip beim Entpacken“ (ptcdrop-cli --gzip), um seinen Text zu erhalten.</translation>
+    </message>
     <message id="Exists">
         <source>Exists</source>
         <translation>„%@“ gibt es schon, es bleibt erhalten; für diese Datei wurde nichts geschrieben.</translation>
@@ -393,12 +397,12 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
         <translation>Jede DATEI beschreiben, ohne sie umzuwandeln; schreibt nichts.</translation>
     </message>
     <message id="cli.option.json">
-        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</source>
-        <translation>Ein JSON-Objekt je DATEI und Zeile auf der Standardausgabe, für Skripte: mit --inspect die Angaben zur Datei, sonst was mit ihr geschah, ihre Ausgaben mit ihren Größen und ihre Probleme.</translation>
+        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes, its problems and its hints.</source>
+        <translation>Ein JSON-Objekt je DATEI und Zeile auf der Standardausgabe, für Skripte: mit --inspect die Angaben zur Datei, sonst was mit ihr geschah, ihre Ausgaben mit ihren Größen, ihre Probleme und ihre Hinweise.</translation>
     </message>
     <message id="cli.option.verbose">
-        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</source>
-        <translation>Für jede geschriebene Ausgabe „QUELLE -&gt; AUSGABE“ auf der Standardausgabe zeigen.</translation>
+        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written, and &quot;SOURCE: HINT&quot; for each hint (a .dat file that holds gzip data).</source>
+        <translation>Für jede geschriebene Ausgabe „QUELLE -&gt; AUSGABE“ auf der Standardausgabe zeigen, und „QUELLE: HINWEIS“ für jeden Hinweis (eine .dat-Datei mit gzip-Daten).</translation>
     </message>
     <message id="cli.option.dryRun">
         <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>

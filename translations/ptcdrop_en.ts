@@ -31,6 +31,10 @@
         <source>Trailing</source>
         <translation>The payload of “%@” goes on after its compressed data with bytes that are not compressed data; the file was saved without them.</translation>
     </message>
+    <message id="GzipData">
+        <source>GzipData</source>
+        <translation>“%@” holds gzip data. Unpack the container again with “Gzip when packing, gunzip when unpacking” ticked (ptcdrop-cli --gzip) to get its text.</translation>
+    </message>
     <message id="Exists">
         <source>Exists</source>
         <translation>“%@” already exists and is kept; nothing was written for this file.</translation>
@@ -389,12 +393,12 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
         <translation>Describe each FILE without converting it; writes nothing.</translation>
     </message>
     <message id="cli.option.json">
-        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</source>
-        <translation>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</translation>
+        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes, its problems and its hints.</source>
+        <translation>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes, its problems and its hints.</translation>
     </message>
     <message id="cli.option.verbose">
-        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</source>
-        <translation>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</translation>
+        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written, and &quot;SOURCE: HINT&quot; for each hint (a .dat file that holds gzip data).</source>
+        <translation>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written, and &quot;SOURCE: HINT&quot; for each hint (a .dat file that holds gzip data).</translation>
     </message>
     <message id="cli.option.dryRun">
         <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>

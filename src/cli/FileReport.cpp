@@ -3,9 +3,23 @@
 #include "cli/FileReport.h"
 
 #include "cli/Console.h"
+#include "engine/Messages.h"
 #include "format/PathBytes.h"
 
 namespace ptcdrop {
+namespace {
+
+// "SOURCE: TEXT" for each hint of the file: what the user should know that is no problem.
+QByteArray hintLines(const FileOutcome& outcome)
+{
+    QByteArray lines;
+    for (const Alert& hint : outcome.hints)
+        lines += (readableText(hint.file) + QLatin1StringView(": ") + messageText(hint) + u'\n')
+                     .toUtf8();
+    return lines;
+}
+
+} // namespace
 
 FileReport::FileReport(AlertSink& shown, Console& console, Form form, bool dryRun)
     : m_shown(shown), m_console(console), m_form(form), m_json(dryRun)
@@ -29,6 +43,7 @@ void FileReport::fileDone(const FileOutcome& outcome)
     case Form::Verbose:
         for (const QString& output : outcome.outputs)
             lines += (source + QLatin1StringView(" -> ") + readableText(output) + u'\n').toUtf8();
+        lines += hintLines(outcome);
         break;
     case Form::Planned:
         for (const OutputRecord& output : outcome.records)
@@ -36,6 +51,7 @@ void FileReport::fileDone(const FileOutcome& outcome)
                           .arg(source, readableText(output.path)) +
                       u'\n')
                          .toUtf8();
+        lines += hintLines(outcome);
         break;
     case Form::Json:
         lines = JsonReport::line(m_json.file(outcome, problems));

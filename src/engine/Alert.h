@@ -18,6 +18,8 @@ inline constexpr char kRead[] = "Read";           // a source could not be read 
 inline constexpr char kName[] = "Name";           // a name is not text (argument: it, escaped)
 inline constexpr char kTrailing[] = "Trailing";   // undecoded bytes after gzip data (source)
 inline constexpr char kExists[] = "Exists"; // an output exists and may not be replaced (its name)
+// A hint, no problem: an unpacked .dat holds gzip data the switch would decode (its name)
+inline constexpr char kGzipData[] = "GzipData";
 // Joining a series (argument: the piece file name at fault)
 inline constexpr char kJoinKind[] = "JoinKind";           // a piece is not a "GRP" container
 inline constexpr char kJoinMissing[] = "JoinMissing";     // a piece of the series is missing

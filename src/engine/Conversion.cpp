@@ -64,10 +64,12 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     // One look at each path serves both the folder test and the batch's list of files
     // that no output may replace.
     const QList<std::optional<fs::PathInfo>> infos = lookAt(files, m_jobs);
-    const bool folder = std::any_of(infos.begin(), infos.end(),
-                                    [](const auto& info) { return info && info->isDirectory; });
-    if (folder) {
-        m_alerts.alert(Alert{QString::fromLatin1(keys::kDirectory), {}});
+    const auto folder = std::find_if(infos.begin(), infos.end(),
+                                     [](const auto& info) { return info && info->isDirectory; });
+    if (folder != infos.end()) {
+        // The message names the first folder among the files.
+        m_alerts.alert(
+            Alert{QString::fromLatin1(keys::kDirectory), {}, {}, files[folder - infos.begin()]});
         BatchSummary summary;
         summary.alertsShown = 1;
         return summary;

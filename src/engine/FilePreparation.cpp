@@ -357,6 +357,8 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     // it is said, since those bytes may be data the user expected to get.
     if (extracted.trailingBytes)
         file.afterCommit = alertOf(keys::kTrailing, fileName);
+    if (extracted.holdsGzip)
+        file.hints.append(alertOf(keys::kGzipData, extracted.fileName));
     return file;
 }
 

@@ -35,6 +35,7 @@ struct PreparedFile
     std::optional<Alert> alert;
     std::deque<PreparedOutput> outputs; // a deque: pieces are filled in while more are cut
     std::optional<Alert> afterCommit;   // raised once the outputs are committed (or not)
+    QList<Alert> hints;                 // told with the outcome when the outputs are committed
     bool cancelled = false;
     std::optional<bool> gzipRead; // the gzip switch as the preparation read it, if it did
     FileOutcome::Action action = FileOutcome::Action::None; // what its outputs are

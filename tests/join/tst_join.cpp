@@ -89,9 +89,11 @@ QStringList pieceNames(const QString& root)
     return names;
 }
 
-QString line(const char* key, const QString& argument)
+// The line of a message about `file`, the piece as the call gave it.
+QString line(const QString& file, const char* key, const QString& argument)
 {
-    return QStringLiteral("ptcdrop-cli: ") + messageText(Alert{QString::fromLatin1(key), argument});
+    return QStringLiteral("ptcdrop-cli: ") + file + QStringLiteral(": ") +
+           messageText(Alert{QString::fromLatin1(key), argument});
 }
 
 // Alerts as "Key argument" lines.
@@ -312,7 +314,7 @@ void TestJoin::refusals()
         arguments.append(QStringLiteral("--gzip"));
     arguments.append(given);
     const Run run = runCli(arguments, dir.path());
-    QCOMPARE(run.errLines, QStringList{line(key.toLatin1().constData(), argument)});
+    QCOMPARE(run.errLines, QStringList{line(given, key.toLatin1().constData(), argument)});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 }
@@ -347,7 +349,8 @@ void TestJoin::severalFilesOfOneSeries()
     const Run collision =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.ptc")},
                dir.path());
-    QCOMPARE(collision.errLines, QStringList{line(keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(collision.errLines, QStringList{line(QStringLiteral("DATA.ptc"), keys::kSave,
+                                                  QStringLiteral("DATA.dat"))});
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA.dat"))).size(), 3 * ptc::kPayloadSize);
 }
 
@@ -366,8 +369,10 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     Run run =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.dat")},
                dir.path());
-    QCOMPARE(run.errLines, (QStringList{line(keys::kSave, QStringLiteral("DATA.dat")),
-                                        line(keys::kJoinKind, QStringLiteral("DATA.dat"))}));
+    QCOMPARE(run.errLines,
+             (QStringList{
+                 line(QStringLiteral("DATA_0.ptc"), keys::kSave, QStringLiteral("DATA.dat")),
+                 line(QStringLiteral("DATA.dat"), keys::kJoinKind, QStringLiteral("DATA.dat"))}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 
@@ -376,7 +381,8 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     QVERIFY(QFile::link(QStringLiteral("DATA_1.ptc"), dir.filePath(QStringLiteral("DATA.dat"))));
     before = snapshot(dir.path());
     run = runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc")}, dir.path());
-    QCOMPARE(run.errLines, QStringList{line(keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(run.errLines, QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave,
+                                            QStringLiteral("DATA.dat"))});
     QCOMPARE(snapshot(dir.path()), before);
 
     // An unrelated DATA.dat.
