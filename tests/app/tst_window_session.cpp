@@ -125,6 +125,7 @@ private slots:
 
     void problemsKeptAndHandOverJoinsSummary();
     void detailsOfProblemsAndHints();
+    void gzipHintShown();
     void gzipSwitchStaysAsSet_data();
     void gzipSwitchStaysAsSet();
     void gzipSwitchRemembered();
@@ -225,6 +226,30 @@ void TestWindowSession::detailsOfProblemsAndHints()
     session.add(summary, {unpacked}, {}, 10);
     QCOMPARE(session.details().size(), 3);
     QVERIFY(session.text().endsWith(QStringLiteral("2 notes below.")));
+}
+
+// A container packed with gzip, unpacked with the switch off: the .dat is written as before,
+// and the summary and its details say that it holds gzip data.
+void TestWindowSession::gzipHintShown()
+{
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFile(notes, QByteArray("text that gzip shrinks\n").repeated(100)));
+    QCOMPARE(QProcess::execute(QStringLiteral(PTCDROP_CLI), {QStringLiteral("--gzip"), notes}), 0);
+    QVERIFY(QFile::remove(notes));
+
+    Window window;
+    QVERIFY(window.convert({dir.filePath(QStringLiteral("NOTES.ptc"))}));
+    QVERIFY(window.alerts.alerts.isEmpty());
+    QVERIFY(readFile(dir.filePath(QStringLiteral("NOTES.dat"))).startsWith(kGzipMagic));
+    const QList<ptcdrop::FileOutcome>& outcomes = window.delegate.batches()->lastOutcomes();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.constFirst().hints.size(), 1);
+    const QString hint = ptcdrop::messageText(outcomes.constFirst().hints.constFirst());
+    QVERIFY(hint.contains(QStringLiteral("gzip data")));
+    QVERIFY2(window.summary().endsWith(hint), qPrintable(window.summary()));
+    QCOMPARE(window.details().size(), 1);
+    QVERIFY(window.details().constFirst().endsWith(QStringLiteral(": ") + hint));
 }
 
 void TestWindowSession::gzipSwitchStaysAsSet_data()
