@@ -10,6 +10,21 @@
 namespace ptcdrop {
 namespace {
 
+QString fateName(OutputRecord::Fate fate, bool replaced)
+{
+    switch (fate) {
+    case OutputRecord::Fate::Replaced:
+        return QStringLiteral("replaced");
+    case OutputRecord::Fate::Trashed:
+        return QStringLiteral("trashed");
+    case OutputRecord::Fate::Unchanged:
+        return QStringLiteral("unchanged");
+    case OutputRecord::Fate::New:
+        break;
+    }
+    return replaced ? QStringLiteral("replaced") : QStringLiteral("new");
+}
+
 QString actionName(FileOutcome::Action action)
 {
     switch (action) {
@@ -64,7 +79,11 @@ QJsonObject JsonReport::object(const QJsonValue& index, const QJsonValue& source
     for (const OutputRecord& output : outputs)
         written.append(QJsonObject{{QStringLiteral("path"), output.path},
                                    {QStringLiteral("size"), output.size},
-                                   {QStringLiteral("replaced"), output.replaced}});
+                                   {QStringLiteral("replaced"), output.replaced},
+                                   {QStringLiteral("fate"), fateName(output.fate, output.replaced)},
+                                   {QStringLiteral("trashedTo"),
+                                    output.trashedTo.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                               : QJsonValue(output.trashedTo)}});
     QJsonArray told;
     for (const Alert& alert : problems)
         told.append(alertObject(alert));

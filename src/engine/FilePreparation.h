@@ -24,6 +24,8 @@ struct PreparedOutput
     std::optional<fs::Temporary> temporary;
     qint64 size = -1;  // its length once written (or, in a dry run, built); -1 when it failed
     fs::Error error{}; // why it could not be written
+    // In a dry run: the file already at its name holds these very bytes (holdsBytes).
+    bool sameAsExisting = false;
 };
 
 // Everything a file gives before its commit. Either an alert that ends the file before any

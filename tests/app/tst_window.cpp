@@ -560,7 +560,8 @@ void TestWindow::filesConvertedInDropOrder()
     QVERIFY(answer.accepted);
     QCOMPARE(answer.action, Qt::LinkAction);
     const QList<Alert> saveRefused{
-        Alert{QStringLiteral("Save"), QStringLiteral("NOTES.ptc"), {}, batch[1]}};
+        Alert{QStringLiteral("Save"), QStringLiteral("NOTES.ptc"), qtTrId("Save.written"),
+              batch[1]}};
     QCOMPARE(window.alerts.alerts, saveRefused);
     QCOMPARE(window.view().files(), batch);
     const QByteArray container = readFile(dir.filePath(QStringLiteral("NOTES.ptc")));

@@ -66,6 +66,16 @@ inline QString saveLine(const QString& file, const QString& name, int error = 0)
         line += u' ' + QString::fromLocal8Bit(std::strerror(error));
     return line;
 }
+// A name refused for the batch's sake: an earlier file of it wrote the name, or the name is
+// one of its own files.
+inline QString writtenLine(const QString& file, const QString& name)
+{
+    return saveLine(file, name) + QStringLiteral(" An earlier file of this batch wrote it.");
+}
+inline QString ownFileLine(const QString& file, const QString& name)
+{
+    return saveLine(file, name) + QStringLiteral(" It is one of the files of this batch.");
+}
 inline QString unzipLine(const QString& file)
 {
     return fileLine(file,

@@ -101,7 +101,7 @@ void TestCli::convert_data()
     QTest::newRow("output would replace a dropped file")
         << Files{{"notes.txt", hello}, {"NOTES.ptc", "not a container"}} << QStringList()
         << QString() << QStringList{"notes.txt", "NOTES.ptc"}
-        << 1 << QStringList{saveLine("notes.txt", "NOTES.ptc"), saveLine("NOTES.ptc", "NOTES.ptc")} << Files();
+        << 1 << QStringList{ownFileLine("notes.txt", "NOTES.ptc"), ownFileLine("NOTES.ptc", "NOTES.ptc")} << Files();
     QTest::newRow("folder in the batch")
         << Files{{"a.txt", "A"}} << QStringList{"sub"} << QString() << QStringList{"a.txt", "sub"}
         << 1 << QStringList{directoryLine("sub")} << Files();
@@ -876,7 +876,7 @@ void TestCli::batchCollisions_data()
         return pieces;
     };
     // One message for the later file, naming its first output refused.
-    const QStringList reportingLines{saveLine("reporting.doc", "REPOR_0.ptc")};
+    const QStringList reportingLines{writtenLine("reporting.doc", "REPOR_0.ptc")};
     const QByteArray first = convertDataToPTC("first", "SAME");
     const QByteArray second = convertDataToPTC("second", "SAME");
 
@@ -884,7 +884,7 @@ void TestCli::batchCollisions_data()
     QTest::newRow("two sources, one container name")
         << Files{{"notes.txt", "text"}, {"notes.md", "markdown"}}
         << QStringList{"notes.txt", "notes.md"}
-        << QStringList{saveLine("notes.md", "NOTES.ptc")}
+        << QStringList{writtenLine("notes.md", "NOTES.ptc")}
         << Files{{"NOTES.ptc", convertDataToPTC("text", "NOTES")}};
     QTest::newRow("two series of one base name")
         << Files{{"report.pdf", report}, {"reporting.doc", reporting}}
@@ -894,17 +894,17 @@ void TestCli::batchCollisions_data()
     QTest::newRow("plain .ptc files in two letter cases")
         << Files{{"b.ptc", "lower"}, {"B.PTC", "upper"}}
         << QStringList{"b.ptc", "B.PTC"}
-        << QStringList{saveLine("B.PTC", "B.ptc")}
+        << QStringList{writtenLine("B.PTC", "B.ptc")}
         << Files{{"B.ptc", convertDataToPTC("lower", "B")}};
     QTest::newRow("two containers with one name field")
         << Files{{"one.ptc", first}, {"two.ptc", second}}
         << QStringList{"one.ptc", "two.ptc"}
-        << QStringList{saveLine("two.ptc", "SAME.dat")}
+        << QStringList{writtenLine("two.ptc", "SAME.dat")}
         << Files{{"SAME.dat", padded("first", ptc::kPayloadSize)}};
     QTest::newRow("the later file of three still written")
         << Files{{"notes.txt", "text"}, {"notes.md", "markdown"}, {"other.txt", "other"}}
         << QStringList{"notes.txt", "notes.md", "other.txt"}
-        << QStringList{saveLine("notes.md", "NOTES.ptc")}
+        << QStringList{writtenLine("notes.md", "NOTES.ptc")}
         << Files{{"NOTES.ptc", convertDataToPTC("text", "NOTES")},
                  {"OTHER.ptc", convertDataToPTC("other", "OTHER")}};
     QTest::newRow("an earlier batch's output is replaced")
@@ -1045,7 +1045,7 @@ void TestCli::jobsGiveTheSameResults()
             baseline = run.errLines;
             baselineTree = tree;
             QVERIFY(run.errLines.contains(readLine("missing.txt")));
-            QVERIFY(run.errLines.contains(saveLine("notes.md", "NOTES.ptc")));
+            QVERIFY(run.errLines.contains(writtenLine("notes.md", "NOTES.ptc")));
             QVERIFY(tree.size() > files.size() + 10);
             continue;
         }

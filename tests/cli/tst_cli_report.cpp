@@ -83,7 +83,7 @@ VariedBatch variedBatch()
     for (const Expected& file : std::as_const(batch.expected))
         batch.arguments.append(file.source);
     batch.errLines = {readLine("gone.txt"), resourceLine("odd.ptc", "ZZZ"),
-                      saveLine("new.md", "NEW.ptc")};
+                      writtenLine("new.md", "NEW.ptc")};
     return batch;
 }
 
@@ -260,7 +260,8 @@ void TestCliReport::reportsAgreeWithDisk()
             QCOMPARE(output.size, qint64(after.value(output.path).size()));
             QCOMPARE(output.replaced, before.contains(output.path));
             expectedTree.insert(output.path, after.value(output.path));
-            listed.append(expected.source + " -> " + output.path);
+            listed.append(expected.source + " -> " + output.path +
+                          (output.replaced ? " (replaced a file)" : " (new)"));
         }
         QCOMPARE(paths, expected.outputs);
         for (const QJsonValue& value : object.value("problems").toArray()) {
@@ -378,7 +379,7 @@ void TestCliReport::joinReports()
     QCOMPARE(readFile(dir.filePath("SER.dat")), first + padded("tail", ptc::kPayloadSize));
 
     const Run verbose = runCli(QStringList{"--join", "-v"} + pieces, dir.path());
-    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat\n"));
+    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat (replaced a file)\n"));
 }
 
 // A batch refused whole (a folder among the files) is one object that names no file.
@@ -456,7 +457,7 @@ void TestCliReport::gzipHint()
     QCOMPARE(verbose.errLines, QStringList());
     QCOMPARE(verbose.exitCode, 0);
     QCOMPARE(QString::fromUtf8(verbose.out).split(u'\n', Qt::SkipEmptyParts),
-             QStringList{"box.ptc -> " + output} + hints);
+             QStringList{"box.ptc -> " + output + " (new)"} + hints);
     if (output.endsWith(".dat")) // the payload as it stands, hint or not
         QCOMPARE(readFile(dir.filePath(output)), ptc::payloadOf(container).toByteArray());
 
@@ -614,7 +615,7 @@ void TestCliReport::outputDirGivesTheSameBytes()
     const QStringList lines = QString::fromUtf8(into.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     for (const QString& line : lines) {
-        const QString path = line.section(QStringLiteral(" -> "), 1);
+        const QString path = line.section(QStringLiteral(" -> "), 1).section(u' ', 0, 0);
         QCOMPARE(QFileInfo(intoDir.filePath(path)).canonicalPath(), out);
     }
 }
@@ -634,17 +635,17 @@ void TestCliReport::outputDirRules_data()
     QTest::newRow("two sources, one name")
         << Files{{"a/notes.txt", "one"}, {"b/notes.txt", "two"}}
         << QStringList{"a/notes.txt", "b/notes.txt"}
-        << QStringList{saveLine("b/notes.txt", "NOTES.ptc")}
+        << QStringList{writtenLine("b/notes.txt", "NOTES.ptc")}
         << Files{{"out/NOTES.ptc", convertDataToPTC("one", "NOTES")}};
     QTest::newRow("an output would replace a file of the batch")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "a plain file of the batch"}}
         << QStringList{"a/x.txt", "out/X.ptc"}
-        << QStringList{saveLine("a/x.txt", "X.ptc"), saveLine("out/X.ptc", "X.ptc")}
+        << QStringList{ownFileLine("a/x.txt", "X.ptc"), ownFileLine("out/X.ptc", "X.ptc")}
         << Files();
     QTest::newRow("a series with one piece taken by the batch")
         << Files{{"a/big.bin", big}, {"out/BIG_1.ptc", "a plain file of the batch"}}
         << QStringList{"a/big.bin", "out/BIG_1.ptc"}
-        << QStringList{saveLine("a/big.bin", "BIG_1.ptc"), saveLine("out/BIG_1.ptc", "BIG_1.ptc")}
+        << QStringList{ownFileLine("a/big.bin", "BIG_1.ptc"), ownFileLine("out/BIG_1.ptc", "BIG_1.ptc")}
         << Files();
     QTest::newRow("a file of an earlier run is replaced")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "older"}}
@@ -762,6 +763,9 @@ void TestCliReport::localized_data()
     QTest::newRow("German dry run")
         << "de_DE.UTF-8" << QStringList{"--dry-run", "a.txt"} << 0
         << QStringList{"a.txt -> A.ptc (neu)\n"} << QStringList();
+    QTest::newRow("German listing of a run")
+        << "de_DE.UTF-8" << QStringList{"-v", "a.txt"} << 0
+        << QStringList{"a.txt -> A.ptc (neu)\n"} << QStringList();
     // clang-format on
 }
 
@@ -830,7 +834,8 @@ offer ptcdrop-cli -- --j
     QCOMPARE(QString::fromUtf8(offered.out).split(u'\n'),
              (QStringList{"--no-clobber --no-progress ",
                           "-- --dry-run --gzip --help --inspect --jobs --join --json "
-                          "--no-clobber --no-progress --output-dir --verbose --version -h -o -v ",
+                          "--no-clobber --no-progress --output-dir --trash --verbose --version "
+                          "-h -o -v ",
                           "A.ptc b.PTC c.txt sub ", "A.ptc b.PTC sub ", "A.ptc b.PTC sub ", "sub ",
                           "1 2 4 8 ", " ", ""}));
 }

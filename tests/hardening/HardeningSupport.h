@@ -76,13 +76,15 @@ inline bool isWellFormedContainer(const QByteArray& bytes)
 }
 
 // The line ptcdrop-cli prints for an alert about `file` (with the system's reason for
-// `error`).
+// `error`; with `why`, the reason a name was refused instead, a key of the string table).
 inline QString cliLine(const QString& file, const char* key, const std::optional<QString>& argument,
-                       int error = 0)
+                       int error = 0, const char* why = nullptr)
 {
     ptcdrop::Alert alert{QString::fromLatin1(key), argument};
     if (error != 0)
         alert.reason = QString::fromLocal8Bit(std::strerror(error));
+    if (why)
+        alert.reason = qtTrId(why);
     return QStringLiteral("ptcdrop-cli: ") + file + QStringLiteral(": ") +
            ptcdrop::messageText(alert);
 }

@@ -506,8 +506,9 @@ void EdgesTest::caseFoldingGuard()
         {QStringLiteral("notes.ptc"), container},
         {QStringLiteral("INNER.dat"), container.mid(ptc::kHeaderSize)}};
     if (fat) {
-        QCOMPARE(run.errorLines, QStringList{cliLine(folder + QStringLiteral("/notes.txt"),
-                                                     keys::kSave, QStringLiteral("NOTES.ptc"))});
+        QCOMPARE(run.errorLines,
+                 QStringList{cliLine(folder + QStringLiteral("/notes.txt"), keys::kSave,
+                                     QStringLiteral("NOTES.ptc"), 0, keys::kSaveBatchFile)});
         QCOMPARE(run.exitCode, 1);
     } else {
         QCOMPARE(run.errorLines, QStringList());

@@ -89,11 +89,13 @@ QStringList pieceNames(const QString& root)
     return names;
 }
 
-// The line of a message about `file`, the piece as the call gave it.
-QString line(const QString& file, const char* key, const QString& argument)
+// The line of a message about `file`, the piece as the call gave it; with `why`, the reason
+// a name was refused follows, as the system's reason does.
+QString line(const QString& file, const char* key, const QString& argument,
+             const char* why = nullptr)
 {
     return QStringLiteral("ptcdrop-cli: ") + file + QStringLiteral(": ") +
-           messageText(Alert{QString::fromLatin1(key), argument});
+           messageText(Alert{QString::fromLatin1(key), argument, why ? qtTrId(why) : QString()});
 }
 
 // Alerts as "Key argument" lines.
@@ -350,7 +352,7 @@ void TestJoin::severalFilesOfOneSeries()
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.ptc")},
                dir.path());
     QCOMPARE(collision.errLines, QStringList{line(QStringLiteral("DATA.ptc"), keys::kSave,
-                                                  QStringLiteral("DATA.dat"))});
+                                                  QStringLiteral("DATA.dat"), keys::kSaveWritten)});
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA.dat"))).size(), 3 * ptc::kPayloadSize);
 }
 
@@ -370,9 +372,10 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.dat")},
                dir.path());
     QCOMPARE(run.errLines,
-             (QStringList{
-                 line(QStringLiteral("DATA_0.ptc"), keys::kSave, QStringLiteral("DATA.dat")),
-                 line(QStringLiteral("DATA.dat"), keys::kJoinKind, QStringLiteral("DATA.dat"))}));
+             (QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave,
+                               QStringLiteral("DATA.dat"), keys::kSaveBatchFile),
+                          line(QStringLiteral("DATA.dat"), keys::kJoinKind,
+                               QStringLiteral("DATA.dat"))}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 
@@ -382,7 +385,7 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     before = snapshot(dir.path());
     run = runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc")}, dir.path());
     QCOMPARE(run.errLines, QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave,
-                                            QStringLiteral("DATA.dat"))});
+                                            QStringLiteral("DATA.dat"), keys::kSaveBatchFile)});
     QCOMPARE(snapshot(dir.path()), before);
 
     // An unrelated DATA.dat.
