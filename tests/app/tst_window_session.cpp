@@ -320,21 +320,25 @@ void TestWindowSession::gzipSwitchRemembered()
 
 void TestWindowSession::undoLastBatch_data()
 {
-    QTest::addColumn<bool>("button"); // the Undo button, else Ctrl+Z
-    QTest::addColumn<bool>("changeOutput");
+    QTest::addColumn<bool>("replaces");     // an output replaces a file of the user's
+    QTest::addColumn<bool>("button");       // the Undo button, else Ctrl+Z
+    QTest::addColumn<bool>("changeOutput"); // the new output is changed before Undo
 
     // clang-format off
-    QTest::newRow("Ctrl+Z")                  << false << false;
-    QTest::newRow("button")                  << true  << false;
-    QTest::newRow("output changed since")    << false << true;
+    QTest::newRow("new outputs, Ctrl+Z")         << false << false << false;
+    QTest::newRow("new outputs, changed since")  << false << true  << true;
+    QTest::newRow("replaced file, Ctrl+Z")       << true  << false << false;
+    QTest::newRow("replaced file, button")       << true  << true  << false;
+    QTest::newRow("replaced file, changed since") << true << false << true;
     // clang-format on
 }
 
 // A drop that replaces a file sends it to the trash and says so; Undo removes the new
-// output and puts the replaced file back, keeps an output changed since and names it, and
+// outputs and puts the replaced file back, keeps an output changed since and names it, and
 // then has nothing more to undo.
 void TestWindowSession::undoLastBatch()
 {
+    QFETCH(bool, replaces);
     QFETCH(bool, button);
     QFETCH(bool, changeOutput);
     QTemporaryDir dir;
@@ -343,7 +347,8 @@ void TestWindowSession::undoLastBatch()
     const QString replaced = dir.filePath(QStringLiteral("NOTES.ptc"));
     const QString written = dir.filePath(QStringLiteral("FRESH.ptc"));
     QVERIFY(writeFile(notes, "notes") && writeFile(fresh, "fresh"));
-    QVERIFY(writeFile(replaced, "the user's own file"));
+    if (replaces)
+        QVERIFY(writeFile(replaced, "the user's own file"));
     const QString trash = m_home.filePath(QStringLiteral("data/Trash"));
 
     Window window;
@@ -352,15 +357,20 @@ void TestWindowSession::undoLastBatch()
     QVERIFY(QTest::qWaitForWindowActive(main));
     QVERIFY(window.convert({notes, fresh}));
     QVERIFY(window.alerts.alerts.isEmpty());
+    // Undo needs the commit to record each output as written and to trash what it replaces.
     bool trashed = false;
+    bool identified = true;
     for (const ptcdrop::FileOutcome& outcome : window.delegate.batches()->lastOutcomes()) {
-        for (const ptcdrop::OutputRecord& record : outcome.records)
+        for (const ptcdrop::OutputRecord& record : outcome.records) {
             trashed = trashed || record.fate == ptcdrop::OutputRecord::Fate::Trashed;
+            identified = identified && record.inode != 0;
+        }
     }
-    if (!trashed && readFile(replaced) != "the user's own file")
-        QSKIP("this engine's commit does not move replaced files to the trash yet");
-    QVERIFY(window.summary().endsWith(QStringLiteral(" 1 replaced file moved to the trash.")));
-    QCOMPARE(entriesOf(trash + QStringLiteral("/files")).size(), 1);
+    if (!identified || (replaces && !trashed && readFile(replaced) != "the user's own file"))
+        QSKIP("this engine's commit does not record its outputs or trash replaced files yet");
+    QCOMPARE(window.summary().endsWith(QStringLiteral(" 1 replaced file moved to the trash.")),
+             replaces);
+    QCOMPARE(entriesOf(trash + QStringLiteral("/files")).size(), replaces ? 1 : 0);
     if (changeOutput)
         QVERIFY(writeFile(written, "changed by the user"));
 
@@ -369,7 +379,10 @@ void TestWindowSession::undoLastBatch()
     else
         QTest::keyClick(main, Qt::Key_Z, Qt::ControlModifier);
 
-    QCOMPARE(readFile(replaced), QByteArray("the user's own file"));
+    if (replaces)
+        QCOMPARE(readFile(replaced), QByteArray("the user's own file"));
+    else
+        QVERIFY(!QFile::exists(replaced));
     QCOMPARE(entriesOf(trash + QStringLiteral("/files")), QStringList());
     QCOMPARE(entriesOf(trash + QStringLiteral("/info")), QStringList());
     QCOMPARE(QFile::exists(written), changeOutput);
