@@ -71,9 +71,9 @@ expect() {
 
 # id | English name | ptcdrop's options | for which files (all: every file but folders)
 entries=(
-  "convert|Convert with ptcdrop||all"
+  "convert|Convert with ptcdrop|--no-gzip |all"
   "convert-gzip|Convert with gzip|--gzip |all"
-  "join|Join pieces|--join |ptc"
+  "join|Join pieces|--join --no-gzip |ptc"
   "join-gzip|Join pieces with gzip|--join --gzip |ptc"
 )
 

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   xvfb xauth xdotool x11-utils
   desktop-file-utils appstream shared-mime-info dpkg-dev librsvg2-bin man-db file
+  groff qt6-translations-l10n
   dbus-daemon devscripts lintian python3-debian
   gzip coreutils
   pigz strace time

@@ -78,6 +78,52 @@
         <source>ptcdrop</source>
         <translation>ptcdrop</translation>
     </message>
+    <message id="window.help">
+        <source>Usage: ptcdrop [--gzip | --no-gzip] [--join] [--] [FILE...]
+Opens the ptcdrop window. Files dropped on its brown area are converted beside
+themselves: plain files are packed into .ptc containers, containers are unpacked.
+FILEs given here are converted at once, as one drop of those files; the window
+then stays open for more. When a ptcdrop window is already open in this session,
+it converts the FILEs instead, after any batch it is running; this command then
+ends at once. The window's gzip switch stays as the user set it, also for the
+next start: --gzip and --no-gzip hold for the FILEs given here alone, and without
+either the window's switch applies.
+
+Options:
+  --gzip       gzip plain files before packing, gunzip GRP payloads to .txt
+  --no-gzip    neither gzip nor gunzip, whatever the window's switch says
+  --join       each FILE is a piece of a series NAME_0.ptc, NAME_1.ptc, ...: join
+               the whole series into NAME.dat (with --gzip: NAME.txt)
+  -h, --help   show this help and exit
+  -v, --version  show the version and exit
+</source>
+        <translation>Aufruf: ptcdrop [--gzip | --no-gzip] [--join] [--] [DATEI...]
+Öffnet das Fenster von ptcdrop. Auf der braunen Fläche abgelegte Dateien werden
+neben sich selbst umgewandelt: einfache Dateien werden in .ptc-Container gepackt,
+Container werden entpackt.
+Hier angegebene DATEIen werden sofort umgewandelt, als eine Ablage dieser Dateien;
+das Fenster bleibt danach für weitere offen. Ist in dieser Sitzung schon ein
+Fenster von ptcdrop offen, wandelt dieses die DATEIen um, nach dem Stapel, den es
+gerade umwandelt; dieser Befehl endet dann sofort. Der gzip-Schalter des Fensters
+bleibt, wie der Benutzer ihn gesetzt hat, auch beim nächsten Start: --gzip und
+--no-gzip gelten nur für die hier angegebenen DATEIen, ohne beide gilt der
+Schalter des Fensters.
+
+Optionen:
+  --gzip       einfache Dateien vor dem Packen mit gzip komprimieren, GRP-Nutzdaten
+               zu .txt dekomprimieren
+  --no-gzip    weder komprimieren noch dekomprimieren, wie auch immer der Schalter
+               des Fensters steht
+  --join       jede DATEI ist ein Teilstück einer Reihe NAME_0.ptc, NAME_1.ptc, ...:
+               die ganze Reihe zu NAME.dat zusammenfügen (mit --gzip: NAME.txt)
+  -h, --help   diese Hilfe zeigen und beenden
+  -v, --version  die Version zeigen und beenden
+</translation>
+    </message>
+    <message id="window.usage.try">
+        <source>Try 'ptcdrop --help' for more information.</source>
+        <translation>„ptcdrop --help“ gibt weitere Auskunft.</translation>
+    </message>
     <message id="window.hint">
         <source>Drop files on the brown area, or choose them with File › Convert Files… (Ctrl+O): plain files are packed into .ptc containers, containers are unpacked.</source>
         <translation>Legen Sie Dateien auf der braunen Fläche ab oder wählen Sie sie mit Datei › Dateien umwandeln… (Strg+O): Einfache Dateien werden in .ptc-Container gepackt, Container werden entpackt.</translation>
@@ -101,6 +147,13 @@
     <message id="window.progress.stopping">
         <source>Stopping…</source>
         <translation>Wird angehalten …</translation>
+    </message>
+    <message id="window.progress.waiting" numerus="yes">
+        <source>Then %n more file(s).</source>
+        <translation>
+            <numerusform>Danach %n weitere Datei.</numerusform>
+            <numerusform>Danach %n weitere Dateien.</numerusform>
+        </translation>
     </message>
     <message id="window.cancel">
         <source>Cancel</source>
@@ -157,6 +210,10 @@ Freie Software unter der MIT-Lizenz.</translation>
     <message id="window.menu.paste">
         <source>&amp;Paste</source>
         <translation>&amp;Einfügen</translation>
+    </message>
+    <message id="window.menu.undo">
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
     </message>
     <message id="window.menu.manual">
         <source>&amp;Manual</source>
@@ -230,9 +287,75 @@ Freie Software unter der MIT-Lizenz.</translation>
             <numerusform>%n Probleme gemeldet.</numerusform>
         </translation>
     </message>
+    <message id="window.summary.trashed" numerus="yes">
+        <source>%n replaced file(s) moved to the trash.</source>
+        <translation>
+            <numerusform>%n ersetzte Datei in den Papierkorb verschoben.</numerusform>
+            <numerusform>%n ersetzte Dateien in den Papierkorb verschoben.</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.replaced" numerus="yes">
+        <source>%n file(s) replaced without a copy (no trash could be used).</source>
+        <translation>
+            <numerusform>%n Datei ohne Kopie ersetzt (kein Papierkorb nutzbar).</numerusform>
+            <numerusform>%n Dateien ohne Kopie ersetzt (kein Papierkorb nutzbar).</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.hints" numerus="yes">
+        <source>%n note(s) below.</source>
+        <translation>
+            <numerusform>%n Hinweis unten.</numerusform>
+            <numerusform>%n Hinweise unten.</numerusform>
+        </translation>
+    </message>
+    <message id="window.details.name">
+        <source>Problems and notes</source>
+        <translation>Probleme und Hinweise</translation>
+    </message>
+    <message id="window.details.item">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
     <message id="window.showOutputs">
         <source>Show &amp;Outputs</source>
         <translation>&amp;Ausgaben zeigen</translation>
+    </message>
+    <message id="window.showOutputs.none">
+        <source>No file manager or folder viewer could show the outputs.</source>
+        <translation>Kein Dateimanager und kein Ordnerbetrachter konnte die Ausgaben zeigen.</translation>
+    </message>
+    <message id="window.undo.button">
+        <source>U&amp;ndo</source>
+        <translation>Rückgän&amp;gig</translation>
+    </message>
+    <message id="window.undo.nothing">
+        <source>There is nothing to undo.</source>
+        <translation>Es gibt nichts rückgängig zu machen.</translation>
+    </message>
+    <message id="window.undo.done">
+        <source>Undone: %1 removed, %2 put back from the trash.</source>
+        <translation>Rückgängig gemacht: %1 entfernt, %2 aus dem Papierkorb zurückgelegt.</translation>
+    </message>
+    <message id="window.undo.removed" numerus="yes">
+        <source>%n output(s)</source>
+        <translation>
+            <numerusform>%n Ausgabe</numerusform>
+            <numerusform>%n Ausgaben</numerusform>
+        </translation>
+    </message>
+    <message id="window.undo.restored" numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
+        </translation>
+    </message>
+    <message id="window.undo.kept" numerus="yes">
+        <source>%n output(s) changed since the batch and kept: %1.</source>
+        <translation>
+            <numerusform>%n seit dem Stapel geänderte Ausgabe behalten: %1.</numerusform>
+            <numerusform>%n seit dem Stapel geänderte Ausgaben behalten: %1.</numerusform>
+        </translation>
     </message>
     <message id="window.notification.title">
         <source>Conversion finished</source>
@@ -241,6 +364,10 @@ Freie Software unter der MIT-Lizenz.</translation>
     <message id="window.manual.missing">
         <source>The manual is not installed.</source>
         <translation>Das Handbuch ist nicht installiert.</translation>
+    </message>
+    <message id="window.manual.title">
+        <source>Manual – ptcdrop</source>
+        <translation>Handbuch – ptcdrop</translation>
     </message>
 </context>
 <context>

@@ -78,6 +78,48 @@
         <source>ptcdrop</source>
         <translation>ptcdrop</translation>
     </message>
+    <message id="window.help">
+        <source>Usage: ptcdrop [--gzip | --no-gzip] [--join] [--] [FILE...]
+Opens the ptcdrop window. Files dropped on its brown area are converted beside
+themselves: plain files are packed into .ptc containers, containers are unpacked.
+FILEs given here are converted at once, as one drop of those files; the window
+then stays open for more. When a ptcdrop window is already open in this session,
+it converts the FILEs instead, after any batch it is running; this command then
+ends at once. The window's gzip switch stays as the user set it, also for the
+next start: --gzip and --no-gzip hold for the FILEs given here alone, and without
+either the window's switch applies.
+
+Options:
+  --gzip       gzip plain files before packing, gunzip GRP payloads to .txt
+  --no-gzip    neither gzip nor gunzip, whatever the window's switch says
+  --join       each FILE is a piece of a series NAME_0.ptc, NAME_1.ptc, ...: join
+               the whole series into NAME.dat (with --gzip: NAME.txt)
+  -h, --help   show this help and exit
+  -v, --version  show the version and exit
+</source>
+        <translation>Usage: ptcdrop [--gzip | --no-gzip] [--join] [--] [FILE...]
+Opens the ptcdrop window. Files dropped on its brown area are converted beside
+themselves: plain files are packed into .ptc containers, containers are unpacked.
+FILEs given here are converted at once, as one drop of those files; the window
+then stays open for more. When a ptcdrop window is already open in this session,
+it converts the FILEs instead, after any batch it is running; this command then
+ends at once. The window's gzip switch stays as the user set it, also for the
+next start: --gzip and --no-gzip hold for the FILEs given here alone, and without
+either the window's switch applies.
+
+Options:
+  --gzip       gzip plain files before packing, gunzip GRP payloads to .txt
+  --no-gzip    neither gzip nor gunzip, whatever the window's switch says
+  --join       each FILE is a piece of a series NAME_0.ptc, NAME_1.ptc, ...: join
+               the whole series into NAME.dat (with --gzip: NAME.txt)
+  -h, --help   show this help and exit
+  -v, --version  show the version and exit
+</translation>
+    </message>
+    <message id="window.usage.try">
+        <source>Try 'ptcdrop --help' for more information.</source>
+        <translation>Try 'ptcdrop --help' for more information.</translation>
+    </message>
     <message id="window.hint">
         <source>Drop files on the brown area, or choose them with File › Convert Files… (Ctrl+O): plain files are packed into .ptc containers, containers are unpacked.</source>
         <translation>Drop files on the brown area, or choose them with File › Convert Files… (Ctrl+O): plain files are packed into .ptc containers, containers are unpacked.</translation>
@@ -101,6 +143,13 @@
     <message id="window.progress.stopping">
         <source>Stopping…</source>
         <translation>Stopping…</translation>
+    </message>
+    <message id="window.progress.waiting" numerus="yes">
+        <source>Then %n more file(s).</source>
+        <translation>
+            <numerusform>Then %n more file.</numerusform>
+            <numerusform>Then %n more files.</numerusform>
+        </translation>
     </message>
     <message id="window.cancel">
         <source>Cancel</source>
@@ -157,6 +206,10 @@ Free software under the MIT licence.</translation>
     <message id="window.menu.paste">
         <source>&amp;Paste</source>
         <translation>&amp;Paste</translation>
+    </message>
+    <message id="window.menu.undo">
+        <source>&amp;Undo</source>
+        <translation>&amp;Undo</translation>
     </message>
     <message id="window.menu.manual">
         <source>&amp;Manual</source>
@@ -230,9 +283,75 @@ Free software under the MIT licence.</translation>
             <numerusform>%n problems shown.</numerusform>
         </translation>
     </message>
+    <message id="window.summary.trashed" numerus="yes">
+        <source>%n replaced file(s) moved to the trash.</source>
+        <translation>
+            <numerusform>%n replaced file moved to the trash.</numerusform>
+            <numerusform>%n replaced files moved to the trash.</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.replaced" numerus="yes">
+        <source>%n file(s) replaced without a copy (no trash could be used).</source>
+        <translation>
+            <numerusform>%n file replaced without a copy (no trash could be used).</numerusform>
+            <numerusform>%n files replaced without a copy (no trash could be used).</numerusform>
+        </translation>
+    </message>
+    <message id="window.summary.hints" numerus="yes">
+        <source>%n note(s) below.</source>
+        <translation>
+            <numerusform>%n note below.</numerusform>
+            <numerusform>%n notes below.</numerusform>
+        </translation>
+    </message>
+    <message id="window.details.name">
+        <source>Problems and notes</source>
+        <translation>Problems and notes</translation>
+    </message>
+    <message id="window.details.item">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
     <message id="window.showOutputs">
         <source>Show &amp;Outputs</source>
         <translation>Show &amp;Outputs</translation>
+    </message>
+    <message id="window.showOutputs.none">
+        <source>No file manager or folder viewer could show the outputs.</source>
+        <translation>No file manager or folder viewer could show the outputs.</translation>
+    </message>
+    <message id="window.undo.button">
+        <source>U&amp;ndo</source>
+        <translation>U&amp;ndo</translation>
+    </message>
+    <message id="window.undo.nothing">
+        <source>There is nothing to undo.</source>
+        <translation>There is nothing to undo.</translation>
+    </message>
+    <message id="window.undo.done">
+        <source>Undone: %1 removed, %2 put back from the trash.</source>
+        <translation>Undone: %1 removed, %2 put back from the trash.</translation>
+    </message>
+    <message id="window.undo.removed" numerus="yes">
+        <source>%n output(s)</source>
+        <translation>
+            <numerusform>%n output</numerusform>
+            <numerusform>%n outputs</numerusform>
+        </translation>
+    </message>
+    <message id="window.undo.restored" numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message id="window.undo.kept" numerus="yes">
+        <source>%n output(s) changed since the batch and kept: %1.</source>
+        <translation>
+            <numerusform>%n output changed since the batch and kept: %1.</numerusform>
+            <numerusform>%n outputs changed since the batch and kept: %1.</numerusform>
+        </translation>
     </message>
     <message id="window.notification.title">
         <source>Conversion finished</source>
@@ -241,6 +360,10 @@ Free software under the MIT licence.</translation>
     <message id="window.manual.missing">
         <source>The manual is not installed.</source>
         <translation>The manual is not installed.</translation>
+    </message>
+    <message id="window.manual.title">
+        <source>Manual – ptcdrop</source>
+        <translation>Manual – ptcdrop</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Nautilus context menu entries for ptcdrop (nautilus-python): "Convert with ptcdrop",
 # "Convert with gzip" for files, "Join pieces" and "Join pieces with gzip" for .ptc files.
-# Each runs ptcdrop with the chosen files; a window already open takes them over.
+# Each runs ptcdrop with the chosen files and the switch it names (--gzip or --no-gzip, which
+# hold for those files alone); a window already open takes them over.
 import gi
 
 try:
@@ -14,9 +15,9 @@ PTC_TYPE = "application/x-ptc"
 
 # (id, options, English label, German label, offered for .ptc files only)
 ENTRIES = (
-    ("convert", [], "Convert with ptcdrop", "Mit ptcdrop umwandeln", False),
+    ("convert", ["--no-gzip"], "Convert with ptcdrop", "Mit ptcdrop umwandeln", False),
     ("convert-gzip", ["--gzip"], "Convert with gzip", "Mit gzip umwandeln", False),
-    ("join", ["--join"], "Join pieces", "Teilstücke zusammenfügen", True),
+    ("join", ["--join", "--no-gzip"], "Join pieces", "Teilstücke zusammenfügen", True),
     ("join-gzip", ["--join", "--gzip"], "Join pieces with gzip",
      "Teilstücke mit gzip zusammenfügen", True),
 )

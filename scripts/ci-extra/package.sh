@@ -109,6 +109,10 @@ has_window=0
 if [ $has_window -eq 1 ]; then
   grep -q 'qt6-wayland' <<<"$(dpkg-deb -f "$deb" Recommends Depends)" ||
     fail "the package neither depends on nor recommends qt6-wayland"
+  grep -q 'qt6-translations-l10n' <<<"$(dpkg-deb -f "$deb" Recommends Depends)" ||
+    fail "the package neither depends on nor recommends the toolkit's translations"
+  # Help > Manual shows this page; the window finds it beside bin/.
+  grep -q 'SYNOPSIS' "$share/ptcdrop/ptcdrop.html" || fail "the manual's HTML page is missing"
 
   desktop-file-validate "$desktop"
   grep -qx 'Exec=ptcdrop %F' "$desktop" || fail "the desktop entry does not hand its files to ptcdrop"

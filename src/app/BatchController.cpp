@@ -2,9 +2,9 @@
 // The window's batch runner: worker thread, alert bridge, progress window, cancel and stop.
 #include "app/BatchController.h"
 
-#include "engine/DroppedNames.h"
 #include "app/MessageBoxAlert.h"
 #include "app/ProgressWindow.h"
+#include "engine/DroppedNames.h"
 
 #include <QApplication>
 #include <QThread>
@@ -52,17 +52,45 @@ bool BatchController::start(const QStringList& files)
     });
 }
 
-bool BatchController::startNames(const QList<QByteArray>& names)
+bool BatchController::startNames(const QList<QByteArray>& names, std::optional<bool> gzip)
 {
-    return startJob(names.size(), [names](Conversion& conversion, AlertSink& alerts) {
-        return convertDroppedNames(conversion, alerts, names);
-    });
+    return startJob(
+        names.size(),
+        [names](Conversion& conversion, AlertSink& alerts) {
+            return convertDroppedNames(conversion, alerts, names);
+        },
+        gzip);
 }
 
-bool BatchController::startJob(qsizetype fileCount, Job job)
+namespace {
+
+// Passes each alert on and keeps a copy for the window's list of problems.
+class RecordingSink : public AlertSink
 {
-    if (isRunning())
-        return false;
+public:
+    RecordingSink(AlertSink& shown, std::mutex& mutex, QList<Alert>& recorded)
+        : m_shown(shown), m_mutex(mutex), m_recorded(recorded)
+    {
+    }
+    void alert(const Alert& alert) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_recorded.append(alert);
+        }
+        m_shown.alert(alert);
+    }
+
+private:
+    AlertSink& m_shown;
+    std::mutex& m_mutex;
+    QList<Alert>& m_recorded;
+};
+
+} // namespace
+
+void BatchController::resetForBatch(qsizetype fileCount)
+{
     m_cancel.store(false);
     m_bridge.rearm();
     {
@@ -72,6 +100,7 @@ bool BatchController::startJob(qsizetype fileCount, Job job)
         m_begun = false;
         m_workerFinished = false;
         m_workerOutcomes.clear();
+        m_workerAlerts.clear();
     }
     m_batchClock.start();
     m_workClock.start();
@@ -80,38 +109,58 @@ bool BatchController::startJob(qsizetype fileCount, Job job)
     // Whatever the last batch left on it (a cancel greys its button out), the window
     // starts afresh.
     m_progressWindow->reset();
-    const auto work = [this, job = std::move(job), jobs = m_jobs](AlertSink& alerts) {
-        Conversion conversion(alerts, [this] { return m_gzip.load(); });
-        conversion.setCancelFlag(&m_cancel);
-        conversion.setJobs(jobs > 0 ? jobs : QThread::idealThreadCount());
-        conversion.setFileDone([this](const FileOutcome& outcome) {
-            const std::lock_guard lock(m_progressMutex);
-            m_workerOutcomes.append(outcome);
-        });
-        conversion.setProgress([this](const BatchProgress& progress) {
-            const std::lock_guard lock(m_progressMutex);
-            m_begun = true;
-            if (progress.step == BatchProgress::Step::WithinFile &&
-                progress.fileIndex != m_progress.fileIndex)
-                return; // a file prepared ahead of the one the batch is at
-            // Field by field, the name as a copy of its own: text shared with a worker's
-            // temporary would be released on whichever thread lets go of it last.
-            const QString name =
-                m_progress.fileName == progress.fileName
-                    ? m_progress.fileName
-                    : QString(progress.fileName.constData(), progress.fileName.size());
-            m_progress =
-                BatchProgress{progress.step,      progress.fileIndex,  progress.fileCount,    name,
-                              progress.bytesDone, progress.bytesTotal, progress.piecesWritten};
-        });
-        const BatchSummary summary = job(conversion, alerts);
-        {
-            const std::lock_guard lock(m_progressMutex);
-            m_workerSummary = summary;
-            m_workerFinished = true;
-            m_workerFinishedChanged.notify_all();
-        }
-        QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
+}
+
+void BatchController::connectConversion(Conversion& conversion)
+{
+    conversion.setCancelFlag(&m_cancel);
+    // A file an output replaces goes to the desktop trash, whence Undo takes it back.
+    conversion.setTrash(true);
+    conversion.setFileDone([this](const FileOutcome& outcome) {
+        const std::lock_guard lock(m_progressMutex);
+        m_workerOutcomes.append(outcome);
+    });
+    conversion.setProgress([this](const BatchProgress& progress) {
+        const std::lock_guard lock(m_progressMutex);
+        m_begun = true;
+        if (progress.step == BatchProgress::Step::WithinFile &&
+            progress.fileIndex != m_progress.fileIndex)
+            return; // a file prepared ahead of the one the batch is at
+        // Field by field, the name as a copy of its own: text shared with a worker's
+        // temporary would be released on whichever thread lets go of it last.
+        const QString name = m_progress.fileName == progress.fileName
+                                 ? m_progress.fileName
+                                 : QString(progress.fileName.constData(), progress.fileName.size());
+        m_progress =
+            BatchProgress{progress.step,      progress.fileIndex,  progress.fileCount,    name,
+                          progress.bytesDone, progress.bytesTotal, progress.piecesWritten};
+    });
+}
+
+void BatchController::runJob(const Job& job, std::optional<bool> gzip, int jobs, AlertSink& shown)
+{
+    RecordingSink alerts(shown, m_progressMutex, m_workerAlerts);
+    // A batch's own switch (a hand-over's --gzip or --no-gzip) holds for its files only.
+    Conversion conversion(alerts, [this, gzip] { return gzip ? *gzip : m_gzip.load(); });
+    conversion.setJobs(jobs > 0 ? jobs : QThread::idealThreadCount());
+    connectConversion(conversion);
+    const BatchSummary summary = job(conversion, alerts);
+    {
+        const std::lock_guard lock(m_progressMutex);
+        m_workerSummary = summary;
+        m_workerFinished = true;
+        m_workerFinishedChanged.notify_all();
+    }
+    QMetaObject::invokeMethod(this, "workerDone", Qt::QueuedConnection);
+}
+
+bool BatchController::startJob(qsizetype fileCount, Job job, std::optional<bool> gzip)
+{
+    if (isRunning())
+        return false;
+    resetForBatch(fileCount);
+    const auto work = [this, job = std::move(job), gzip, jobs = m_jobs](AlertSink& alerts) {
+        runJob(job, gzip, jobs, alerts);
     };
     std::optional<fs::Thread> worker = fs::startThread([this, work] { work(m_bridge); });
     m_running = true;
@@ -173,6 +222,7 @@ void BatchController::workerDone()
         const std::lock_guard lock(m_progressMutex);
         m_summary = m_workerSummary;
         m_outcomes = m_workerOutcomes;
+        m_alerts = m_workerAlerts;
     }
     endBatch();
     emit finished(m_summary);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QAction;
 class QWidget;
@@ -59,18 +60,22 @@ public:
     const BatchSummary& lastSummary() const { return m_summary; }
     // What became of each file of the last batch that ended, in batch order.
     const QList<FileOutcome>& lastOutcomes() const { return m_outcomes; }
+    // Every alert the last batch that ended raised, in the order raised, shown or not.
+    const QList<Alert>& lastAlerts() const { return m_alerts; }
     // How long the last batch that ended took, alerts included.
     qint64 lastDuration() const { return m_duration; }
 
     // Converts `files` as one drop; false, and nothing done, while a batch runs.
     bool start(const QStringList& files);
     // The same for files named by native bytes (a file: URL's, a command line's): a name
-    // that is not text refuses the batch with a "Name" alert.
-    bool startNames(const QList<QByteArray>& names);
+    // that is not text refuses the batch with a "Name" alert. `gzip`, when given, is the
+    // switch for this batch's files alone; without it the window's switch applies.
+    bool startNames(const QList<QByteArray>& names, std::optional<bool> gzip = std::nullopt);
     // Runs `job` on the worker with a conversion set up as for a drop (alerts, gzip switch,
-    // cancel flag, progress), for work other than a drop; false while a batch runs.
+    // cancel flag, progress, the trash for replaced files), for work other than a drop;
+    // false while a batch runs.
     using Job = std::function<BatchSummary(Conversion& conversion, AlertSink& alerts)>;
-    bool startJob(qsizetype fileCount, Job job);
+    bool startJob(qsizetype fileCount, Job job, std::optional<bool> gzip = std::nullopt);
     // Asks the running batch to stop: the file in hand leaves nothing behind.
     void cancel();
     // Cancels and waits up to `milliseconds` for the worker; true when it has ended.
@@ -89,6 +94,11 @@ private:
     // GUI thread, invoked by name once the worker is done: the summary comes through the
     // mutex below, not through the event queue.
     Q_INVOKABLE void workerDone();
+    // The controller's state for a new batch of `fileCount` files.
+    void resetForBatch(qsizetype fileCount);
+    // The worker's whole run: a conversion set up for the window, then `job`.
+    void runJob(const Job& job, std::optional<bool> gzip, int jobs, AlertSink& alerts);
+    void connectConversion(Conversion& conversion);
     void showProgress();
     void endBatch();
     // The time the running batch has worked so far, the time alerts waited not counted.
@@ -117,6 +127,7 @@ private:
     qint64 m_duration = 0;
     BatchSummary m_summary;
     QList<FileOutcome> m_outcomes;
+    QList<Alert> m_alerts;
 
     // The worker's latest word on where it stands, read by the progress timer.
     std::mutex m_progressMutex;
@@ -124,6 +135,7 @@ private:
     bool m_begun = false; // the batch has reached its first file
     BatchSummary m_workerSummary;
     QList<FileOutcome> m_workerOutcomes;
+    QList<Alert> m_workerAlerts;
     bool m_workerFinished = false;
     std::condition_variable m_workerFinishedChanged;
 };

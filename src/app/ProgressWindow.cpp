@@ -96,6 +96,22 @@ void ProgressWindow::reset()
     m_cancelButton->setEnabled(true);
 }
 
+void ProgressWindow::setWaiting(qsizetype files)
+{
+    // Made when first needed, below the details.
+    if (m_waitingLabel == nullptr) {
+        if (files == 0)
+            return;
+        m_waitingLabel = new QLabel(this);
+        m_waitingLabel->setObjectName(QStringLiteral("waitingLabel"));
+        m_waitingLabel->setTextFormat(Qt::PlainText);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_detailLabel) + 1,
+                                                          m_waitingLabel);
+    }
+    m_waitingLabel->setText(files > 0 ? qtTrId("window.progress.waiting", int(files)) : QString());
+    m_waitingLabel->setVisible(files > 0);
+}
+
 void ProgressWindow::showStopping()
 {
     m_detailLabel->setText(qtTrId("window.progress.stopping"));

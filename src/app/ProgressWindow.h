@@ -26,6 +26,9 @@ public:
     void showStopping();
     // Before a batch starts: Cancel is offered again, no text of the last batch stays.
     void reset();
+    // Files handed over meanwhile, waiting for this batch to end ("Then 2 more files.");
+    // nothing is shown for none.
+    void setWaiting(qsizetype files);
 
 signals:
     void cancelRequested();
@@ -44,6 +47,7 @@ private:
     BatchProgress m_shown;
     QLabel* m_fileLabel;
     QLabel* m_detailLabel;
+    QLabel* m_waitingLabel = nullptr;
     QProgressBar* m_bar;
     QPushButton* m_cancelButton;
 };

@@ -6,12 +6,16 @@
 #include "app/BatchController.h"
 #include "app/DesktopNotification.h"
 #include "app/DropViewAccessible.h"
-#include "engine/DroppedNames.h"
-#include "engine/Messages.h"
+#include "app/ManualWindow.h"
+#include "app/ProgressWindow.h"
 #include "app/QvDropView.h"
 #include "app/ShowOutputs.h"
-#include "app/SummaryText.h"
+#include "app/SummaryAnnouncement.h"
+#include "app/SummaryPanel.h"
+#include "app/WindowSettings.h"
 #include "app/X11CloseRequests.h"
+#include "engine/DroppedNames.h"
+#include "engine/Messages.h"
 #include "ui_MainWindow.h"
 
 #include <QAccessible>
@@ -25,6 +29,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -43,34 +48,81 @@ QvAppDelegate::~QvAppDelegate()
     if (m_batches != nullptr)
         m_batches->stop(-1);
     QCoreApplication::removeTranslator(&m_strings);
+    QCoreApplication::removeTranslator(&m_qtStrings);
 }
 
 void QvAppDelegate::applicationDidFinishLaunching()
 {
-    // Before the window exists: its texts are looked up while it is built.
-    ptcdrop::loadStringTable(m_strings, QLocale::system());
+    // Before the window exists: its texts are looked up while it is built. The toolkit's own
+    // texts (file dialogs, standard buttons) come from its translations, where installed.
+    ptcdrop::loadStringTable(m_strings, QLocale());
     QCoreApplication::installTranslator(&m_strings);
+    if (m_qtStrings.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&m_qtStrings);
 
     // Before any accessible interface of the window is asked for; a factory installed before
     // the application object would be lost.
     QAccessible::installFactory(&DropViewAccessible::factory);
+    QAccessible::installFactory(&SummaryAnnouncement::factory);
 
+    buildWindow();
+    connectBatches();
+    connectMenus();
+    m_window->installEventFilter(this);
+    // Documents handed over by the desktop (QFileOpenEvent) reach the application object.
+    QCoreApplication::instance()->installEventFilter(this);
+    m_window->show();
+    m_closeRequests = std::make_unique<ptcdrop::X11CloseRequests>(m_window.get());
+}
+
+void QvAppDelegate::buildWindow()
+{
     m_window = std::make_unique<QMainWindow>();
     m_ui = std::make_unique<Ui::MainWindow>();
     m_ui->setupUi(m_window.get());
     m_ui->dropView->setGzipButton(m_ui->gzipCheckBox);
+    // The switch as the user left it; each change is kept for the next start.
+    m_ui->gzipCheckBox->setChecked(ptcdrop::rememberedGzip());
+    connect(m_ui->gzipCheckBox, &QAbstractButton::toggled, this, &ptcdrop::rememberGzip);
+    m_ui->showOutputsButton->hide();
+    // A Tab stop once there is something to read.
+    m_ui->summaryLabel->setFocusPolicy(Qt::NoFocus);
+    // A folder's path cannot be wrapped: rather than widen the window, the label is cut,
+    // and its tooltip and accessible name keep the whole text.
+    m_ui->summaryLabel->setMinimumWidth(1);
+    m_summary =
+        new ptcdrop::SummaryPanel({m_ui->summaryLabel, m_ui->detailsList, m_ui->noticeLabel,
+                                   m_ui->showOutputsButton, m_ui->undoButton, m_ui->undoAction},
+                                  m_window.get());
+}
 
+void QvAppDelegate::connectBatches()
+{
     m_batches = new ptcdrop::BatchController(m_window.get());
     // The worker reads the switch through this mirror, never the widget.
     m_batches->setGzip(m_ui->gzipCheckBox->isChecked());
     connect(m_ui->gzipCheckBox, &QAbstractButton::toggled, m_batches,
             &ptcdrop::BatchController::setGzip);
     connect(m_ui->dropView, &QvDropView::batchDropped, m_batches,
-            [this](const QList<QByteArray>& names) { m_batches->startNames(names); });
+            [this](const QList<QByteArray>& names) {
+                m_summary->setKeyboardStart(false);
+                m_batches->startNames(names);
+            });
     connect(m_batches, &ptcdrop::BatchController::runningChanged, m_ui->dropView,
             &QvDropView::setRefusingDrops);
+    connect(m_batches, &ptcdrop::BatchController::runningChanged, this, [this](bool running) {
+        if (running)
+            m_summary->batchStarted();
+        // One batch at a time: the items wait, as drops do, while one runs.
+        for (QAction* action : {m_ui->joinAction, m_ui->convertAction, m_ui->pasteAction})
+            action->setEnabled(!running);
+    });
     connect(m_batches, &ptcdrop::BatchController::finished, this, &QvAppDelegate::batchFinished);
+}
 
+void QvAppDelegate::connectMenus()
+{
     connect(m_ui->quitAction, &QAction::triggered, m_window.get(), &QWidget::close);
     m_batches->addWindowAction(m_ui->quitAction);
     connect(m_ui->aboutAction, &QAction::triggered, this, &QvAppDelegate::showAbout);
@@ -80,22 +132,6 @@ void QvAppDelegate::applicationDidFinishLaunching()
     connect(m_ui->dropView, &QvDropView::activated, this, &QvAppDelegate::convertFiles);
     connect(m_ui->pasteAction, &QAction::triggered, this, &QvAppDelegate::pasteFiles);
     connect(m_ui->showOutputsButton, &QAbstractButton::clicked, this, &QvAppDelegate::showOutputs);
-    m_ui->showOutputsButton->hide();
-    // A Tab stop once there is something to read.
-    m_ui->summaryLabel->setFocusPolicy(Qt::NoFocus);
-    // A folder's path cannot be wrapped: rather than widen the window, the label is cut,
-    // and its tooltip and accessible name keep the whole text.
-    m_ui->summaryLabel->setMinimumWidth(1);
-    // One batch at a time: the items wait, as drops do, while one runs.
-    connect(m_batches, &ptcdrop::BatchController::runningChanged, this, [this](bool running) {
-        for (QAction* action : {m_ui->joinAction, m_ui->convertAction, m_ui->pasteAction})
-            action->setEnabled(!running);
-    });
-    m_window->installEventFilter(this);
-    // Documents handed over by the desktop (QFileOpenEvent) reach the application object.
-    QCoreApplication::instance()->installEventFilter(this);
-    m_window->show();
-    m_closeRequests = std::make_unique<ptcdrop::X11CloseRequests>(m_window.get());
 }
 
 QvDropView* QvAppDelegate::dropView() const
@@ -122,80 +158,104 @@ QList<QByteArray> absoluteNames(const QList<QByteArray>& files)
 
 } // namespace
 
-void QvAppDelegate::openFiles(const QList<QByteArray>& files, bool gzip)
+void QvAppDelegate::openFiles(const QList<QByteArray>& files, std::optional<bool> gzip)
 {
-    if (gzip && m_ui)
-        m_ui->gzipCheckBox->setChecked(true);
     // Several files handed over one after another (one open event each) make one batch.
     if (!files.isEmpty()) {
-        if (m_pending.isEmpty() || m_pending.last().gzip || m_pending.last().join)
-            m_pending.append(PendingBatch{});
+        if (m_pending.isEmpty() || m_pending.last().gzip != gzip || m_pending.last().join)
+            m_pending.append(ptcdrop::PendingBatch{{}, gzip, false});
         m_pending.last().files.append(absoluteNames(files));
     }
+    showWaiting();
     QTimer::singleShot(0, this, &QvAppDelegate::startPending);
 }
 
-bool QvAppDelegate::queueRequest(const QList<QByteArray>& files, bool gzip, bool join)
+bool QvAppDelegate::queueRequest(const QList<QByteArray>& files, std::optional<bool> gzip,
+                                 bool join)
 {
     if (m_closing || m_batches == nullptr)
         return false;
-    m_pending.append(PendingBatch{absoluteNames(files), gzip, join});
+    if (files.isEmpty())
+        return true; // nothing to convert; the window's switch stays as the user set it
+    m_pending.append(ptcdrop::PendingBatch{absoluteNames(files), gzip, join});
+    showWaiting();
     QTimer::singleShot(0, this, &QvAppDelegate::startPending);
     return true;
 }
 
 void QvAppDelegate::startPending()
 {
-    while (!m_pending.isEmpty() && !m_closing && m_batches != nullptr && !m_batches->isRunning()) {
-        const PendingBatch next = m_pending.takeFirst();
-        // The switch a request asked for is set as its batch starts, never earlier: the
-        // running batch reads the switch for each of its files. A request without files
-        // only turns it on (a bare --gzip), as at the start.
-        if (next.gzip && m_ui && (!next.files.isEmpty() || *next.gzip))
-            m_ui->gzipCheckBox->setChecked(*next.gzip);
-        if (next.files.isEmpty())
-            continue;
-        if (next.join) {
-            m_batches->startJob(
-                next.files.size(),
-                [files = next.files](ptcdrop::Conversion& conversion, ptcdrop::AlertSink& alerts) {
-                    return ptcdrop::joinDroppedNames(conversion, alerts, files);
-                });
-        } else {
-            m_batches->startNames(next.files);
-        }
+    while (!m_pending.isEmpty() && !m_closing && m_batches != nullptr && !m_batches->isRunning())
+        startBatch(m_pending.takeFirst());
+    showWaiting();
+}
+
+void QvAppDelegate::startBatch(const ptcdrop::PendingBatch& batch)
+{
+    if (batch.files.isEmpty())
+        return;
+    // A request's own switch holds for its files alone: the window's stays as the user set
+    // it, for the running batch and every later one.
+    if (batch.join) {
+        m_batches->startJob(
+            batch.files.size(),
+            [files = batch.files](ptcdrop::Conversion& conversion, ptcdrop::AlertSink& alerts) {
+                return ptcdrop::joinDroppedNames(conversion, alerts, files);
+            },
+            batch.gzip);
+    } else {
+        m_batches->startNames(batch.files, batch.gzip);
     }
 }
 
-void QvAppDelegate::batchFinished(const ptcdrop::BatchSummary& summary)
+void QvAppDelegate::showWaiting()
 {
-    const QString text = ptcdrop::summaryText(summary, m_batches->lastOutcomes());
-    // The label tells assistive technology of its new name itself.
-    m_ui->summaryLabel->setText(text);
-    m_ui->summaryLabel->setToolTip(text);
-    m_ui->summaryLabel->setFocusPolicy(Qt::StrongFocus);
-    m_ui->showOutputsButton->setVisible(!summary.outputs.isEmpty());
-    notifyIfUnwatched(text);
-    startPending();
+    if (m_batches == nullptr)
+        return;
+    qsizetype waiting = 0;
+    for (const ptcdrop::PendingBatch& batch : m_pending)
+        waiting += batch.files.size();
+    m_batches->progressWindow()->setWaiting(m_batches->isRunning() ? waiting : 0);
 }
 
-void QvAppDelegate::notifyIfUnwatched(const QString& summary)
+void QvAppDelegate::batchFinished()
+{
+    // The next batch, if one waits, starts first: the summary then covers both.
+    startPending();
+    const bool idle = !m_batches->isRunning();
+    m_summary->batchFinished(*m_batches, idle);
+    if (idle)
+        notifyIfUnwatched();
+}
+
+void QvAppDelegate::notifyIfUnwatched()
 {
     // Watched when the window or one of its own (the progress window, an alert) is active.
     bool watched = false;
     for (const QWidget* window = QApplication::activeWindow(); window != nullptr && !watched;
          window = window->parentWidget())
         watched = window == m_window.get();
-    if (m_batches->lastDuration() < m_notifyAfter || watched)
+    if (m_summary->session().duration() < m_notifyAfter || watched)
         return;
-    ptcdrop::notifyDesktop(qtTrId("window.notification.title"), summary, this);
+    const QPointer<QvAppDelegate> self(this);
+    ptcdrop::notifyDesktop(
+        qtTrId("window.notification.title"), m_summary->session().text(), this,
+        m_summary->session().summary().outputs.isEmpty() ? std::function<void()>() : [self] {
+            if (self)
+                self->showOutputs();
+        });
     QApplication::alert(m_window.get());
 }
 
 void QvAppDelegate::showOutputs()
 {
-    if (m_batches != nullptr)
-        ptcdrop::showOutputs(m_batches->lastSummary().outputs, this);
+    if (m_summary == nullptr)
+        return;
+    const QPointer<ptcdrop::SummaryPanel> summary(m_summary);
+    ptcdrop::showOutputs(m_summary->session().summary().outputs, this, [summary] {
+        if (summary)
+            summary->showNotice(qtTrId("window.showOutputs.none"));
+    });
 }
 
 bool QvAppDelegate::eventFilter(QObject* watched, QEvent* event)
@@ -265,6 +325,7 @@ void QvAppDelegate::convertFiles()
     QList<QByteArray> names;
     for (const QString& file : files)
         names.append(QFile::encodeName(file));
+    m_summary->setKeyboardStart(true);
     // As files handed over by the desktop: a batch started meanwhile is waited for.
     openFiles(names);
 }
@@ -273,7 +334,9 @@ void QvAppDelegate::pasteFiles()
 {
     if (m_ui == nullptr || m_closing)
         return;
-    m_ui->dropView->pasteFiles(QGuiApplication::clipboard()->mimeData());
+    // The drop it makes tells the summary that it came from the mouse: told afterwards.
+    if (m_ui->dropView->pasteFiles(QGuiApplication::clipboard()->mimeData()))
+        m_summary->setKeyboardStart(true);
 }
 
 void QvAppDelegate::joinPieces()
@@ -286,14 +349,26 @@ void QvAppDelegate::joinPieces()
         return;
     // A batch handed over while the dialog was up may have started: the join then waits
     // for it, as a handed-over one would.
-    m_pending.append(PendingBatch{{QFile::encodeName(piece)}, std::nullopt, true});
+    m_summary->setKeyboardStart(true);
+    m_pending.append(ptcdrop::PendingBatch{{QFile::encodeName(piece)}, std::nullopt, true});
     startPending();
 }
 
 void QvAppDelegate::showManual()
 {
-    // The installed manual page, through the desktop's viewer for man: links; from a build
-    // tree, the README.
+    // The manual page as rendered when the program was built, in a window of its own: no
+    // handler for man: links needed.
+    const QString page = ptcdrop::manualPage();
+    if (!page.isEmpty()) {
+        if (m_manual == nullptr)
+            m_manual = new ptcdrop::ManualWindow(page, m_window.get());
+        m_manual->show();
+        m_manual->raise();
+        m_manual->activateWindow();
+        return;
+    }
+    // A build without groff: the desktop's viewer for man: links, or the README of a build
+    // tree.
     if (QFileInfo::exists(QStringLiteral(PTCDROP_MANUAL_PAGE)) &&
         QDesktopServices::openUrl(QUrl(QStringLiteral("man:ptcdrop(1)"))))
         return;

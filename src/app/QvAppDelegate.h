@@ -5,6 +5,7 @@
 #include "engine/Conversion.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTranslator>
 
@@ -23,7 +24,18 @@ class MainWindow;
 
 namespace ptcdrop {
 class BatchController;
+class ManualWindow;
+class SummaryPanel;
 class X11CloseRequests;
+
+// A batch waiting for the running one to end. Without `gzip` it runs with the window's
+// switch, and later files handed over by the desktop with no switch of their own join it.
+struct PendingBatch
+{
+    QList<QByteArray> files;
+    std::optional<bool> gzip;
+    bool join = false;
+};
 } // namespace ptcdrop
 
 class QvAppDelegate : public QObject
@@ -37,20 +49,23 @@ public:
     // Loads the string table, builds the window and shows it.
     void applicationDidFinishLaunching();
 
-    // Converts `files` as one drop of them, with the gzip switch turned on first when
-    // `gzip`; files handed over while a batch runs wait for it to end, then go as one batch.
-    // The files are named by the system's bytes (a command line's, a file-open event's).
-    void openFiles(const QList<QByteArray>& files, bool gzip = false);
+    // Converts `files` as one drop of them, with `gzip`, when given, as their own switch
+    // (the window's switch stays as it is); files handed over while a batch runs wait for
+    // it to end, then go as one batch. The files are named by the system's bytes (a command
+    // line's, a file-open event's).
+    void openFiles(const QList<QByteArray>& files, std::optional<bool> gzip = std::nullopt);
     // A request from another start of the program: converts `files` (with `join`, joins the
-    // series of each piece) as one batch, with the gzip switch set to `gzip` when its turn
-    // comes: after the running batch and every request that came before. False, and
-    // nothing queued, once the window is closing.
-    bool queueRequest(const QList<QByteArray>& files, bool gzip, bool join);
+    // series of each piece) as one batch when its turn comes: after the running batch and
+    // every request that came before. `gzip`, when given, is the switch for these files
+    // alone; it never changes the window's. False, and nothing queued, once the window is
+    // closing.
+    bool queueRequest(const QList<QByteArray>& files, std::optional<bool> gzip, bool join);
 
     QMainWindow* window() const { return m_window.get(); }
     QvDropView* dropView() const;
     QCheckBox* gzipCheckBox() const;
     ptcdrop::BatchController* batches() const { return m_batches; }
+    ptcdrop::SummaryPanel* summaryPanel() const { return m_summary; }
 
     // Asks for one piece of a series and gives its path, or an empty text when the user
     // chose none. The default shows a file dialog for .ptc files on `parent`; tests put
@@ -66,7 +81,8 @@ public:
     void convertFiles();
     // Edit > Paste (Ctrl+V): the files on the clipboard as one drop of them.
     void pasteFiles();
-    // Show Outputs: the last batch's outputs in the file manager.
+    // Show Outputs: the outputs the summary tells of in the file manager; the window says so
+    // when nothing could show them.
     void showOutputs();
 
     // A batch that took longer than this while the window was not active ends with a
@@ -83,27 +99,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildWindow();
+    void connectBatches();
+    void connectMenus();
     void showAbout();
     void showManual();
-    void notifyIfUnwatched(const QString& summary);
-    void batchFinished(const ptcdrop::BatchSummary& summary);
+    void notifyIfUnwatched();
+    void batchFinished();
     void startPending();
+    void startBatch(const ptcdrop::PendingBatch& batch);
+    // The files waiting for the running batch, shown in its progress window.
+    void showWaiting();
     void closeDuringBatch();
 
     QTranslator m_strings;
+    QTranslator m_qtStrings; // the toolkit's own texts (file dialogs, standard buttons)
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<QMainWindow> m_window;
     ptcdrop::BatchController* m_batches = nullptr; // a child of the window
+    ptcdrop::SummaryPanel* m_summary = nullptr;    // a child of the window
+    QPointer<ptcdrop::ManualWindow> m_manual;
     std::unique_ptr<ptcdrop::X11CloseRequests> m_closeRequests;
-    // A batch waiting for the running one to end. Without `gzip` it runs with the switch as
-    // it stands, and later files handed over by the desktop join it.
-    struct PendingBatch
-    {
-        QList<QByteArray> files;
-        std::optional<bool> gzip;
-        bool join = false;
-    };
-    QList<PendingBatch> m_pending;
+    QList<ptcdrop::PendingBatch> m_pending;
     PieceChooser m_pieceChooser;
     FilesChooser m_filesChooser;
     int m_notifyAfter = 5000;

@@ -2,8 +2,8 @@
 // The drop area: drag answers, the stored drop batch and the brown fill.
 #include "app/QvDropView.h"
 
-#include "engine/Conversion.h"
 #include "app/DropAction.h"
+#include "engine/Conversion.h"
 #include "format/PathBytes.h"
 
 #include <QDragEnterEvent>

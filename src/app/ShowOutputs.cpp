@@ -16,20 +16,22 @@
 namespace ptcdrop {
 namespace {
 
-void openFolder(const QString& output)
+void openFolder(const QString& output, const std::function<void()>& unshown)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(output).absolutePath()));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(output).absolutePath())) &&
+        unshown)
+        unshown();
 }
 
 } // namespace
 
-void showOutputs(const QStringList& outputs, QObject* context)
+void showOutputs(const QStringList& outputs, QObject* context, const std::function<void()>& unshown)
 {
     if (outputs.isEmpty())
         return;
     const std::optional<QDBusConnection> connection = sessionBus();
     if (!connection) {
-        openFolder(outputs.constFirst());
+        openFolder(outputs.constFirst(), unshown);
         return;
     }
     QDBusConnection bus = *connection;
@@ -46,9 +48,9 @@ void showOutputs(const QStringList& outputs, QObject* context)
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
     const QString first = outputs.constFirst();
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [first](QDBusPendingCallWatcher* finished) {
+                     [first, unshown](QDBusPendingCallWatcher* finished) {
                          if (finished->isError())
-                             openFolder(first);
+                             openFolder(first, unshown);
                          finished->deleteLater();
                      });
 }

@@ -73,7 +73,8 @@ SingleInstance::Role SingleInstance::claim(const WindowArguments& request,
         QDBusMessage call = QDBusMessage::createMethodCall(
             QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
             QString::fromLatin1(kInterface), QStringLiteral("Open"));
-        call << QVariant::fromValue(files) << request.gzip << request.join << activationToken;
+        const int gzip = request.gzip ? int(*request.gzip) : -1;
+        call << QVariant::fromValue(files) << gzip << request.join << activationToken;
         const QDBusReply<bool> answer = bus.call(call, QDBus::Block, kHandOverTimeout);
         if (answer.isValid() && answer.value())
             return Role::HandedOver;
@@ -82,7 +83,7 @@ SingleInstance::Role SingleInstance::claim(const WindowArguments& request,
     return Role::Alone;
 }
 
-bool SingleInstance::Open(const QList<QByteArray>& files, bool gzip, bool join,
+bool SingleInstance::Open(const QList<QByteArray>& files, int gzip, bool join,
                           const QString& activationToken)
 {
     // A relative name would be taken from this window's folder, not the caller's: a file
@@ -95,7 +96,8 @@ bool SingleInstance::Open(const QList<QByteArray>& files, bool gzip, bool join,
             return false;
         }
     }
-    return m_receiver && m_receiver(files, gzip, join, activationToken);
+    const std::optional<bool> switchFor = gzip < 0 ? std::nullopt : std::optional(gzip > 0);
+    return m_receiver && m_receiver(files, switchFor, join, activationToken);
 }
 
 void SingleInstance::bringToFront(QWidget* window, const QString& activationToken)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -38,9 +39,9 @@ public:
 
     // What a running window does with a request handed to it; false refuses it (the
     // window is closing), and the caller then opens a window of its own. `files` are
-    // absolute.
-    using Receiver = std::function<bool(const QList<QByteArray>& files, bool gzip, bool join,
-                                        const QString& activationToken)>;
+    // absolute; `gzip`, when given, is the switch for them alone.
+    using Receiver = std::function<bool(const QList<QByteArray>& files, std::optional<bool> gzip,
+                                        bool join, const QString& activationToken)>;
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -59,8 +60,9 @@ public:
     static void bringToFront(QWidget* window, const QString& activationToken);
 
 public slots:
-    // The bus method: `files` as native bytes ("aay"), already absolute.
-    Q_SCRIPTABLE bool Open(const QList<QByteArray>& files, bool gzip, bool join,
+    // The bus method: `files` as native bytes ("aay"), already absolute; `gzip` 1 (--gzip),
+    // 0 (--no-gzip) or -1 (neither: the window's switch).
+    Q_SCRIPTABLE bool Open(const QList<QByteArray>& files, int gzip, bool join,
                            const QString& activationToken);
 
 private:

@@ -2,6 +2,8 @@
 // The summary of a batch from its outputs, in the string table's words and plural forms.
 #include "app/SummaryText.h"
 
+#include "engine/Messages.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -56,15 +58,49 @@ QString whatWasWritten(const BatchSummary& summary, const QList<FileOutcome>& ou
              qtTrId("window.summary.outputs", int(summary.outputs.size())), where);
 }
 
+// What became of the files the outputs replaced: in the trash, or gone without a copy.
+QString whatWasReplaced(const QList<FileOutcome>& outcomes)
+{
+    int trashed = 0;
+    int replaced = 0;
+    for (const FileOutcome& outcome : outcomes) {
+        for (const OutputRecord& record : outcome.records) {
+            trashed += record.fate == OutputRecord::Fate::Trashed ? 1 : 0;
+            replaced += record.fate == OutputRecord::Fate::Replaced ? 1 : 0;
+        }
+    }
+    QString text;
+    if (trashed > 0)
+        text += u' ' + qtTrId("window.summary.trashed", trashed);
+    if (replaced > 0)
+        text += u' ' + qtTrId("window.summary.replaced", replaced);
+    return text;
+}
+
+// A hint is told in the summary itself when it is the only one; more are counted, and
+// the details list below the summary tells each.
+QString hintsOf(const QList<FileOutcome>& outcomes)
+{
+    QList<Alert> hints;
+    for (const FileOutcome& outcome : outcomes)
+        hints.append(outcome.hints);
+    if (hints.isEmpty())
+        return QString();
+    if (hints.size() == 1)
+        return u' ' + messageText(hints.constFirst());
+    return u' ' + qtTrId("window.summary.hints", int(hints.size()));
+}
+
 } // namespace
 
 QString summaryText(const BatchSummary& summary, const QList<FileOutcome>& outcomes)
 {
     QString text = qtTrId(summary.cancelled ? "window.summary.cancelled" : "window.summary.done")
                        .arg(whatWasWritten(summary, outcomes));
+    text += whatWasReplaced(outcomes);
     if (summary.alertsShown > 0)
         text += u' ' + qtTrId("window.summary.problems", int(summary.alertsShown));
-    return text;
+    return text + hintsOf(outcomes);
 }
 
 } // namespace ptcdrop

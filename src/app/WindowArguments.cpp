@@ -19,6 +19,19 @@ bool isToolkitOption(const QByteArray& argument)
     return false;
 }
 
+// The last of --gzip and --no-gzip before "--", if any.
+std::optional<bool> gzipOf(const QList<QByteArray>& arguments)
+{
+    std::optional<bool> gzip;
+    for (const QByteArray& argument : arguments) {
+        if (argument == "--")
+            break;
+        if (argument == "--gzip" || argument == "--no-gzip")
+            gzip = argument == "--gzip";
+    }
+    return gzip;
+}
+
 } // namespace
 
 WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
@@ -38,19 +51,22 @@ WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
     }
     const CommandLine command =
         readCommandLine(rest, {{QStringLiteral("gzip")},
+                               {QStringLiteral("no-gzip")},
                                {QStringLiteral("join")},
                                {QStringLiteral("h"), QStringLiteral("help")},
                                {QStringLiteral("v"), QStringLiteral("version")}});
     if (!command.error.isEmpty()) {
         result.action = WindowArguments::Action::UsageError;
         result.error = command.error;
+        result.errorId = command.errorId;
+        result.errorArgument = command.errorArgument;
         return result;
     }
     if (command.isSet(QStringLiteral("h")))
         result.action = WindowArguments::Action::Help;
     else if (command.isSet(QStringLiteral("v")))
         result.action = WindowArguments::Action::Version;
-    result.gzip = command.isSet(QStringLiteral("gzip"));
+    result.gzip = gzipOf(rest);
     result.join = command.isSet(QStringLiteral("join"));
     result.files = command.operands;
     return result;
@@ -58,22 +74,16 @@ WindowArguments parseWindowArguments(const QList<QByteArray>& arguments)
 
 QString windowUsage()
 {
-    return QStringLiteral(
-        "Usage: ptcdrop [--gzip] [--join] [--] [FILE...]\n"
-        "Opens the ptcdrop window. Files dropped on its brown area are converted beside\n"
-        "themselves: plain files are packed into .ptc containers, containers are unpacked.\n"
-        "FILEs given here are converted at once, as one drop of those files; the window\n"
-        "then stays open for more. When a ptcdrop window is already open in this session,\n"
-        "it converts the FILEs instead, with its switch set as given here (on with --gzip,\n"
-        "off without), after any batch it is running; this command then ends at once.\n"
-        "\n"
-        "Options:\n"
-        "  --gzip       turn the gzip switch on: gzip plain files before packing, gunzip\n"
-        "               GRP payloads to .txt\n"
-        "  --join       each FILE is a piece of a series NAME_0.ptc, NAME_1.ptc, ...: join\n"
-        "               the whole series into NAME.dat (with --gzip: NAME.txt)\n"
-        "  -h, --help   show this help and exit\n"
-        "  -v, --version  show the version and exit\n");
+    return qtTrId("window.help");
+}
+
+QString windowUsageError(const WindowArguments& arguments)
+{
+    const QString text =
+        arguments.errorId.isEmpty()
+            ? arguments.error
+            : qtTrId(arguments.errorId.toLatin1().constData()).arg(arguments.errorArgument);
+    return QStringLiteral("ptcdrop: ") + text + u'\n' + qtTrId("window.usage.try") + u'\n';
 }
 
 } // namespace ptcdrop

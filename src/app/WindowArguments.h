@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace ptcdrop {
 
 struct WindowArguments
@@ -18,13 +20,18 @@ struct WindowArguments
         UsageError
     };
     Action action = Action::Open;
-    bool gzip = false;
+    // --gzip (on) or --no-gzip (off), the last of them given: the switch for these files
+    // alone. Without either the window's switch applies.
+    std::optional<bool> gzip;
     bool join = false;       // --join: the files are pieces whose series are joined
     QList<QByteArray> files; // as given, in order, the system's bytes
     // The toolkit's own window options that were given (-geometry WxH+X+Y, -display D,
     // -platform P, -style S), passed on to it with their values.
     QList<QByteArray> toolkitArguments;
-    QString error; // for UsageError
+    QString error; // for UsageError, in English
+    // The same error as a string table id and what its "%1" stands for.
+    QString errorId;
+    QString errorArgument;
 };
 
 // Reads the arguments after the program name. Every argument after "--", and every one that
@@ -33,7 +40,9 @@ struct WindowArguments
 // options (given after "--") stays a file.
 WindowArguments parseWindowArguments(const QList<QByteArray>& arguments);
 
-// The text of --help.
+// The text of --help, from the installed string table.
 QString windowUsage();
+// A usage error as printed: "ptcdrop: TEXT" and where to look for help, from the string table.
+QString windowUsageError(const WindowArguments& arguments);
 
 } // namespace ptcdrop

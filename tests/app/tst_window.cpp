@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The desktop window on the offscreen platform: drag answers, drops, alerts, painting, start.
+#include "TestFiles.h"
 #include "app/BatchController.h"
-#include "format/ContainerBuilder.h"
 #include "app/DropAction.h"
 #include "app/MessageBoxAlert.h"
-#include "engine/Messages.h"
-#include "format/PathBytes.h"
 #include "app/ProgressWindow.h"
-#include "format/PtcFormat.h"
 #include "app/QvAppDelegate.h"
 #include "app/QvDropView.h"
-#include "TestFiles.h"
 #include "app/WindowArguments.h"
+#include "app/WindowSettings.h"
+#include "engine/Messages.h"
+#include "format/ContainerBuilder.h"
+#include "format/PathBytes.h"
+#include "format/PtcFormat.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -42,6 +43,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -267,6 +269,7 @@ class TestWindow : public QObject
 private slots:
     void usageErrorShowsArgumentEscaped();
     void initTestCase();
+    void init();
 
     void dropActionRule_data();
     void dropActionRule();
@@ -321,12 +324,24 @@ private slots:
 
 private:
     QTranslator m_strings;
+    QTemporaryDir m_home; // the XDG config and data folders of every window here
 };
 
 void TestWindow::initTestCase()
 {
+    // The windows' settings and trash are the test's own; set before the first settings are
+    // read, since the toolkit keeps the folder it found first.
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
     QVERIFY(ptcdrop::loadStringTable(m_strings, QLocale(QLocale::English)));
     QCoreApplication::installTranslator(&m_strings);
+}
+
+void TestWindow::init()
+{
+    // Every window starts with the switch off, whatever an earlier test left.
+    ptcdrop::rememberGzip(false);
 }
 
 void TestWindow::dropActionRule_data()
@@ -933,7 +948,7 @@ void TestWindow::delegateBuildsWindow()
         menus.append(items.join(u'>'));
     }
     QCOMPARE(menus, QStringList({QStringLiteral("&File>&Convert Files…>&Join Pieces…>>&Quit"),
-                                 QStringLiteral("&Edit>&Paste"),
+                                 QStringLiteral("&Edit>&Undo>>&Paste"),
                                  QStringLiteral("&Help>&Manual>&About ptcdrop")}));
 }
 
@@ -1165,7 +1180,8 @@ void TestWindow::helpAndVersionOnStandardOutput_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage: ptcdrop [--gzip]");
+    QTest::newRow("help") << QStringLiteral("--help")
+                          << QByteArray("Usage: ptcdrop [--gzip | --no-gzip] [--join]");
     QTest::newRow("version") << QStringLiteral("--version") << QByteArray("ptcdrop 1.");
 }
 
@@ -1174,6 +1190,9 @@ void TestWindow::helpAndVersionOnStandardOutput()
     QFETCH(QString, option);
     QFETCH(QByteArray, start);
     QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    window.setProcessEnvironment(environment);
     window.start(QStringLiteral(PTCDROP_APP), {option});
     QVERIFY(window.waitForFinished(10000));
     QCOMPARE(window.exitCode(), 0);
@@ -1333,7 +1352,8 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-// Help > Manual opens the installed manual page, or the README where there is none.
+// Help > Manual shows the manual page in a window of the program, rendered when it was
+// built: no handler for man: links (or any other) is asked.
 void TestWindow::manualFromHelpMenu()
 {
     OpenedUrls desktop;
@@ -1343,14 +1363,22 @@ void TestWindow::manualFromHelpMenu()
         for (const char* scheme : {"man", "file"})
             QDesktopServices::unsetUrlHandler(QLatin1StringView(scheme));
     });
+    // Found as the window finds it: the test is one of the build's programs too.
     Window window;
-    window.delegate.window()->findChild<QAction*>(QStringLiteral("manualAction"))->trigger();
-    QCOMPARE(desktop.urls.size(), 1);
-    const QUrl opened = desktop.urls.constFirst();
-    QVERIFY2(opened == QUrl(QStringLiteral("man:ptcdrop(1)")) ||
-                 (opened.isLocalFile() && opened.toLocalFile().endsWith(u"/README.md") &&
-                  QFile::exists(opened.toLocalFile())),
-             qPrintable(opened.toString()));
+    QMainWindow* main = window.delegate.window();
+    main->findChild<QAction*>(QStringLiteral("manualAction"))->trigger();
+    QVERIFY(desktop.urls.isEmpty());
+    auto* manual = main->findChild<QDialog*>(QStringLiteral("manualWindow"));
+    QVERIFY(manual != nullptr);
+    QVERIFY(manual->isVisible());
+    const QString text =
+        manual->findChild<QTextBrowser*>(QStringLiteral("manualBrowser"))->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("SYNOPSIS")) && text.contains(QStringLiteral("--gzip")),
+             qPrintable(text.left(200)));
+    // Once more: the same window, not a second one.
+    main->findChild<QAction*>(QStringLiteral("manualAction"))->trigger();
+    QCOMPARE(main->findChildren<QDialog*>(QStringLiteral("manualWindow")).size(), 1);
+    manual->close();
 }
 
 // Answers the next file dialog as a user would with the keyboard: types `typed` into its name
@@ -1439,6 +1467,15 @@ void TestWindow::convertWithoutMouse()
                           dir.filePath(QStringLiteral("SECOND.ptc"))}));
     QCOMPARE(window.summary(), QStringLiteral("Done: 2 files → 2 outputs in %1.")
                                    .arg(QDir::toNativeSeparators(dir.path())));
+    // Started from the keyboard: the focus goes to the summary, where a screen reader reads
+    // it out, and the notification object carries the same text.
+    auto* summary = main->findChild<QLabel*>(QStringLiteral("summaryLabel"));
+    QCOMPARE(main->focusWidget(), summary);
+    QAccessibleInterface* announcement = QAccessible::queryAccessibleInterface(
+        main->findChild<QWidget*>(QStringLiteral("summaryAnnouncement")));
+    QVERIFY(announcement != nullptr);
+    QCOMPARE(announcement->role(), QAccessible::Notification);
+    QCOMPARE(announcement->text(QAccessible::Name), window.summary());
 }
 
 void TestWindow::convertFilesIsADrop_data()

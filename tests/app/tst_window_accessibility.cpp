@@ -3,9 +3,11 @@
 // what a screen reader learns of the drop area, and that its action opens Convert Files….
 #include "XvfbSession.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -19,8 +21,12 @@ class TestWindowAccessibility : public QObject
 private slots:
     void initTestCase();
     void dropAreaThroughTheTree();
+    void summaryAnnounced();
 
 private:
+    // The environment of a window and a reader on the test's X server and session bus.
+    QProcessEnvironment environment() const;
+
     std::unique_ptr<XvfbSession> m_x;
 };
 
@@ -31,13 +37,16 @@ void TestWindowAccessibility::initTestCase()
         QSKIP(qPrintable(QStringLiteral("the accessibility tree test needs Xvfb and xdotool; "
                                         "missing: ") +
                          missing + QStringLiteral(" (scripts/deps.sh installs them)")));
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+        QSKIP("the accessibility tree test needs python3-pyatspi (scripts/deps.sh installs it)");
     QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "no private session bus");
     m_x = std::make_unique<XvfbSession>();
     QString error;
     QVERIFY2(m_x->start(&error), qPrintable(error));
 }
 
-void TestWindowAccessibility::dropAreaThroughTheTree()
+QProcessEnvironment TestWindowAccessibility::environment() const
 {
     QProcessEnvironment environment = m_x->environment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -45,6 +54,13 @@ void TestWindowAccessibility::dropAreaThroughTheTree()
     // The toolkit's bridge is on without a screen reader having asked for it.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+void TestWindowAccessibility::dropAreaThroughTheTree()
+{
+    const QProcessEnvironment environment = this->environment();
 
     QProcess window;
     endWithParent(window);
@@ -80,6 +96,64 @@ void TestWindowAccessibility::dropAreaThroughTheTree()
     QCOMPARE(tree.value(QLatin1StringView("hintLabelFor")).toVariant().toStringList(),
              QStringList{QStringLiteral("Drop area")});
     QCOMPARE(tree.value(QLatin1StringView("dialog")).toString(), QStringLiteral("Convert Files"));
+}
+
+// When a batch ends, a screen reader listening to the window hears an event whose object
+// carries the summary: here a batch handed over by a second start, as a file manager's
+// context menu starts it, while the reader listens.
+void TestWindowAccessibility::summaryAnnounced()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
+    notes.close();
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+
+    QProcess window;
+    endWithParent(window);
+    window.setProcessEnvironment(environment);
+    window.setProcessChannelMode(QProcess::ForwardedChannels);
+    window.start(QStringLiteral(PTCDROP_APP), {});
+    QVERIFY(window.waitForStarted());
+
+    QProcess listener;
+    endWithParent(listener);
+    listener.setProcessEnvironment(environment);
+    listener.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(PTCDROP_ANNOUNCEMENT_SCRIPT)});
+    QVERIFY(listener.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(listener.canReadLine() || listener.state() != QProcess::Running,
+                             90000);
+    QCOMPARE(listener.readLine().trimmed(), QByteArray("ready"));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(PTCDROP_APP), {notes.fileName()});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+
+    const bool done = listener.waitForFinished(90000);
+    const QByteArray output = listener.readAllStandardOutput();
+    const QByteArray errors = listener.readAllStandardError();
+    window.terminate();
+    window.waitForFinished(5000);
+    QVERIFY2(done, errors.constData());
+    QVERIFY2(listener.exitCode() == 0, (output + errors).constData());
+    // A notification appears carrying the summary: what a screen reader speaks unasked.
+    const QJsonArray events = QJsonDocument::fromJson(output).array();
+    bool announced = false;
+    for (const QJsonValue& event : events) {
+        const QJsonObject heard = event.toObject();
+        announced =
+            announced ||
+            (heard.value(QLatin1StringView("role")).toString() == u"notification" &&
+             heard.value(QLatin1StringView("type")).toString() == u"object:state-changed:showing" &&
+             heard.value(QLatin1StringView("name")).toString() ==
+                 QStringLiteral("Done: notes.txt → NOTES.ptc."));
+    }
+    QVERIFY2(announced, output.constData());
 }
 
 // The test runs on a session bus of its own, started here: the accessibility bus and its

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The window and the desktop's services on a private session bus: the notification at the
 // end of a long batch nobody watched, and Show Outputs in the file manager.
-#include "engine/Alert.h"
+#include "TestFiles.h"
 #include "app/BatchController.h"
 #include "app/DesktopNotification.h"
-#include "engine/Messages.h"
 #include "app/QvAppDelegate.h"
 #include "app/QvDropView.h"
-#include "TestFiles.h"
+#include "engine/Alert.h"
+#include "engine/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -33,6 +35,7 @@ struct Notification
 {
     QString title;
     QString body;
+    QStringList actions;
 };
 
 // The notification service of a desktop, as far as the window uses it.
@@ -54,10 +57,9 @@ public slots:
         Q_UNUSED(application)
         Q_UNUSED(replaces)
         Q_UNUSED(icon)
-        Q_UNUSED(actions)
         Q_UNUSED(hints)
         Q_UNUSED(timeout)
-        received.append({summary, body});
+        received.append({summary, body, actions});
         return uint(received.size());
     }
 };
@@ -116,6 +118,8 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
     bool registered() const { return m_registered; }
+    // Sends `message` (a signal) from this service's connection.
+    bool send(const QDBusMessage& message) { return m_bus.send(message); }
 
 private:
     QDBusConnection m_bus;
@@ -141,6 +145,7 @@ private slots:
     void initTestCase();
     void notification_data();
     void notification();
+    void notificationShowsOutputs();
     void showOutputs_data();
     void showOutputs();
 
@@ -222,11 +227,60 @@ void TestWindowDesktop::notification()
     QCOMPARE(service.received.constFirst().body, expectedBody);
 }
 
+// A service that shows actions gets Show Outputs on the notification; choosing it shows the
+// outputs in the file manager, as the window's button does.
+void TestWindowDesktop::notificationShowsOutputs()
+{
+    FakeNotifications service;
+    service.capabilities.append(QStringLiteral("actions"));
+    Service registration(QStringLiteral("org.freedesktop.Notifications"),
+                         QStringLiteral("/org/freedesktop/Notifications"), &service);
+    QVERIFY(registration.registered());
+    FakeFileManager manager;
+    const Service files(QStringLiteral("org.freedesktop.FileManager1"),
+                        QStringLiteral("/org/freedesktop/FileManager1"), &manager);
+    QVERIFY(files.registered());
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.txt")), "notes"));
+    NoAlerts alerts;
+    QvAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    delegate.batches()->setAlertPresenter(&alerts);
+    delegate.setNotifyAfter(0);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(convert(delegate, {dir.filePath(QStringLiteral("notes.txt"))}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(service.received.size(), 1, 20000);
+    QCOMPARE(service.received.constFirst().actions,
+             QStringList({QStringLiteral("show-outputs"), QStringLiteral("Show Outputs")}));
+    // Another notification's action, then this one's: only this one's shows the outputs.
+    const uint id = uint(service.received.size());
+    for (const uint invoked : {id + 7, id}) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        signal << invoked << QStringLiteral("show-outputs");
+        QVERIFY(registration.send(signal));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 1, 20000);
+    QCOMPARE(
+        manager.shown.constFirst(),
+        QStringList{QUrl::fromLocalFile(dir.filePath(QStringLiteral("NOTES.ptc"))).toString()});
+    QTest::qWait(200);
+    QCOMPARE(manager.shown.size(), 1);
+}
+
 void TestWindowDesktop::showOutputs_data()
 {
     QTest::addColumn<bool>("fileManager");
-    QTest::newRow("file manager answers") << true;
-    QTest::newRow("no file manager: the folder opens") << false;
+    QTest::addColumn<bool>("folderOpens"); // the desktop opens folders
+    QTest::newRow("file manager answers") << true << true;
+    QTest::newRow("no file manager: the folder opens") << false << true;
+    QTest::newRow("nothing can show the folder") << false << false;
 }
 
 // Show Outputs asks the file manager to show the last batch's outputs selected; without
@@ -234,6 +288,7 @@ void TestWindowDesktop::showOutputs_data()
 void TestWindowDesktop::showOutputs()
 {
     QFETCH(bool, fileManager);
+    QFETCH(bool, folderOpens);
     FakeFileManager manager;
     std::unique_ptr<Service> registration;
     if (fileManager) {
@@ -243,9 +298,16 @@ void TestWindowDesktop::showOutputs()
         QVERIFY(registration->registered());
     }
     UrlRecorder desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    if (folderOpens)
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
     const auto unset =
         qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    // Without a handler, no program that opens folders is found either.
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    QTemporaryDir noPrograms;
+    if (!folderOpens)
+        qputenv("PATH", QFile::encodeName(noPrograms.path()));
 
     QTemporaryDir dir;
     QByteArray large(90000, 'x'); // two pieces
@@ -275,9 +337,15 @@ void TestWindowDesktop::showOutputs()
         QCOMPARE(manager.shown.constFirst(), expected);
         QTest::qWait(100);
         QVERIFY(desktop.opened.isEmpty());
-    } else {
+    } else if (folderOpens) {
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), 1, 20000);
         QCOMPARE(desktop.opened.constFirst(), QUrl::fromLocalFile(dir.path()));
+    } else {
+        // The window says so, without a dialog.
+        auto* notice = delegate.window()->findChild<QLabel*>(QStringLiteral("noticeLabel"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isHidden(), 20000);
+        QCOMPARE(notice->text(),
+                 QStringLiteral("No file manager or folder viewer could show the outputs."));
     }
 }
 

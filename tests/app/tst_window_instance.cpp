@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // One window per session: real ptcdrop processes on a private session bus hand their files
 // to the window that is open, and the window queues them behind its running batch.
-#include "engine/Alert.h"
+#include "TestFiles.h"
 #include "app/BatchController.h"
 #include "app/QvAppDelegate.h"
 #include "app/SingleInstance.h"
-#include "TestFiles.h"
+#include "app/WindowSettings.h"
+#include "engine/Alert.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -83,10 +84,14 @@ private slots:
 
 private:
     QProcess m_bus;
+    QTemporaryDir m_config; // the windows' settings, this test's own
 };
 
 void TestWindowInstance::initTestCase()
 {
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("data"))));
     // A session bus of the test's own, as dbus-run-session would give it: this process and
     // every ptcdrop it starts use it, never the bus of a desktop the test runs in.
     m_bus.start(QStringLiteral("dbus-daemon"),
@@ -110,23 +115,29 @@ void TestWindowInstance::handedOverToOpenWindow_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("boxOn"); // the open window's switch
     QTest::addColumn<bool>("gzipped");
 
     // clang-format off
-    QTest::newRow("convert")            << QStringList{"notes.txt"}                  << "NOTES.ptc"   << false;
-    QTest::newRow("convert with gzip")  << QStringList{"--gzip", "notes.txt"}        << "NOTES.ptc"   << true;
-    QTest::newRow("named like option")  << QStringList{"--", "-style=x.txt"}         << "-STYLE=X.ptc" << false;
-    QTest::newRow("join with gzip")     << QStringList{"--join", "--gzip", "DATA_1.ptc"} << "DATA.txt" << false;
+    QTest::newRow("convert")               << QStringList{"notes.txt"}               << "NOTES.ptc"    << false << false;
+    QTest::newRow("convert, switch on")    << QStringList{"notes.txt"}               << "NOTES.ptc"    << true  << true;
+    QTest::newRow("convert with gzip")     << QStringList{"--gzip", "notes.txt"}     << "NOTES.ptc"    << false << true;
+    QTest::newRow("--no-gzip, switch on")  << QStringList{"--no-gzip", "notes.txt"}  << "NOTES.ptc"    << true  << false;
+    QTest::newRow("named like option")     << QStringList{"--", "-style=x.txt"}      << "-STYLE=X.ptc" << false << false;
+    QTest::newRow("join with gzip")        << QStringList{"--join", "--gzip", "DATA_1.ptc"} << "DATA.txt" << false << false;
     // clang-format on
 }
 
 // The second start gives its files to the open window and ends with status 0; the window,
-// still the only one, converts them with the switch the second start was given.
+// still the only one, converts them with the switch the second start was given, or its own
+// where none was, and keeps its own as it was.
 void TestWindowInstance::handedOverToOpenWindow()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, output);
+    QFETCH(bool, boxOn);
     QFETCH(bool, gzipped);
+    ptcdrop::rememberGzip(boxOn);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -162,6 +173,7 @@ void TestWindowInstance::handedOverToOpenWindow()
         QVERIFY(written == data);
     else
         QCOMPARE(written.contains(kGzipMagic), gzipped);
+    QCOMPARE(ptcdrop::rememberedGzip(), boxOn);
 }
 
 // A start that finds no session bus opens a window of its own, as before.
@@ -189,7 +201,8 @@ void TestWindowInstance::withoutSessionBusOwnWindow()
 }
 
 // Requests that come while a batch runs (here: while it waits for an alert) are not refused:
-// each runs after it, in the order they came, with the switch it asked for.
+// each runs after it, in the order they came, with the switch it asked for, and the
+// window's switch stays as it was.
 void TestWindowInstance::queuedBehindRunningBatch()
 {
     QTemporaryDir dir;
@@ -199,6 +212,7 @@ void TestWindowInstance::queuedBehindRunningBatch()
     QVERIFY(writeFile(dir.filePath(QStringLiteral("second.txt")), text));
 
     RecordingAlerts alerts;
+    ptcdrop::rememberGzip(false);
     QvAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     delegate.batches()->setAlertPresenter(&alerts);
@@ -217,7 +231,6 @@ void TestWindowInstance::queuedBehindRunningBatch()
         queued =
             delegate.queueRequest({QFile::encodeName(dir.filePath("first.txt"))}, true, false) &&
             delegate.queueRequest({QFile::encodeName(dir.filePath("second.txt"))}, false, false);
-        // The running batch keeps the switch it had.
         QVERIFY(!delegate.gzipCheckBox()->isChecked());
     };
     delegate.openFiles({QFile::encodeName(dir.filePath(QStringLiteral("missing.txt")))});
@@ -225,7 +238,7 @@ void TestWindowInstance::queuedBehindRunningBatch()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 30000);
     QVERIFY(queued);
     QCOMPARE(alerts.alerts.size(), 1);
-    QCOMPARE(switchAtStart, (QList<bool>{false, true, false}));
+    QCOMPARE(switchAtStart, (QList<bool>{false, false, false}));
     QVERIFY(readFile(dir.filePath(QStringLiteral("FIRST.ptc"))).contains(kGzipMagic));
     QVERIFY(!readFile(dir.filePath(QStringLiteral("SECOND.ptc"))).contains(kGzipMagic));
 }
