@@ -241,12 +241,13 @@ Joiner::Outcome Joiner::join(qsizetype index)
     const QString outputFolderPath = m_settings.outputFolder.isEmpty()
                                          ? paths::removeLastComponent(path)
                                          : m_settings.outputFolder;
+    const bool dryRun = m_settings.policy == OutputPolicy::DryRun;
     std::shared_ptr<const fs::Handle> outputFolder;
     if (std::optional<fs::Handle> opened = fs::openFolder(outputFolderPath)) {
-        fs::removeDeadTemporaries(*opened); // what a killed run left there
+        if (!dryRun)
+            fs::removeDeadTemporaries(*opened); // what a killed run left there
         outputFolder = std::make_shared<const fs::Handle>(std::move(*opened));
     }
-    const bool dryRun = m_settings.policy == OutputPolicy::DryRun;
     std::optional<fs::Temporary> temporary;
     fs::Error saveError;
     if (outputFolder && !dryRun)
