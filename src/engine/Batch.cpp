@@ -7,8 +7,8 @@
 #include "engine/BatchSchedule.h"
 #include "engine/OutputCommit.h"
 #include "engine/OutputGuard.h"
-#include "format/PathRules.h"
 #include "engine/WorkQueue.h"
+#include "format/PathRules.h"
 
 #include <QHash>
 
@@ -158,12 +158,19 @@ Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
                [this](size_t count, const std::function<void(size_t)>& step) {
                    forEachShared(count, step);
                }),
-      m_folders(m_schedule.foldersKept(), settings.policy != OutputPolicy::DryRun), m_results(size_t(m_schedule.window())),
-      m_heldBy(size_t(m_schedule.window()), 0)
+      m_folders(m_schedule.foldersKept(), settings.policy != OutputPolicy::DryRun),
+      m_results(size_t(m_schedule.window())), m_heldBy(size_t(m_schedule.window()), 0)
 {
     // Fewer jobs than asked for when the descriptor limit allows no more.
     m_jobs = m_schedule.jobs();
     m_commit.setHoldLimit(m_schedule.spareDescriptors());
+    m_commit.setLockWait(
+        [this](const QString& folder) {
+            if (m_settings.progress)
+                m_settings.progress(BatchProgress{BatchProgress::Step::Waiting, m_committed,
+                                                  m_files.size(), folder});
+        },
+        [this] { return m_report.cancelled(); });
     m_context.folder = [this](const QString& path) { return m_folders.get(path); };
     m_context.gzipSwitch = settings.gzipSwitch;
     m_context.cancel = settings.cancel;

@@ -51,7 +51,8 @@ struct OutputCommit::Plan
     std::vector<fs::Swap> swaps; // the outputs' in order, then the older pieces taken away
     std::vector<fs::Handle> held;
     std::vector<fs::Handle> toClose;
-    bool journal = false; // several changes: a crash is recovered from the journal
+    bool journal = false;   // several changes: a crash is recovered from the journal
+    bool cancelled = false; // while waiting for another run's commit: nothing was changed
 };
 
 OutputCommit::OutputCommit(OutputGuard& guard, OutputPolicy policy, ForEach forEach)
@@ -87,8 +88,8 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     if (!result.refusal)
         result.refusal = ready(*folder, outputs, plan);
     if (!result.refusal)
-        result.refusal = putInPlace(folder, outputs, plan);
-    if (result.refusal)
+        result.refusal = putInPlace(folder, folderPath, outputs, plan);
+    if (result.refusal || plan.cancelled)
         return result;
     for (size_t i = 0; i < outputs.size(); ++i) {
         m_guard.noteWritten(folder, nativeName(outputs, i));
@@ -207,14 +208,21 @@ void OutputCommit::holdRun(const std::shared_ptr<const fs::Handle>& folder)
 // under the folder's lock and with interrupts held back. Descriptors of replaced files are
 // closed afterwards, shared, as closing takes no folder lock.
 std::optional<Alert> OutputCommit::putInPlace(const std::shared_ptr<const fs::Handle>& folder,
+                                              const QString& folderPath,
                                               std::deque<PreparedOutput>& outputs, Plan& plan)
 {
     holdRun(folder);
     std::optional<Alert> failed;
     {
-        const fs::FolderLock lock = fs::lockFolder(*folder, m_wait);
-        if (lock.cancelled())
-            return Alert{QString::fromLatin1(keys::kSave), outputs.front().fileName, {}};
+        fs::LockWait wait;
+        if (m_waiting)
+            wait.waiting = [&] { m_waiting(folderPath); };
+        wait.cancelled = m_cancelled;
+        const fs::FolderLock lock = fs::lockFolder(*folder, wait);
+        // Cancelled while waiting: the outputs go with their temporaries, and no alert.
+        plan.cancelled = lock.cancelled();
+        if (plan.cancelled)
+            return std::nullopt;
         const fs::InterruptHold hold;
         failed = lookAgain(*folder, outputs, plan);
         if (!failed)

@@ -43,8 +43,12 @@ public:
     // How many files a commit may hold open besides the outputs: those a long series
     // replaces are held so that the batch's other threads free their storage (see commit).
     void setHoldLimit(qint64 limit) { m_holdLimit = limit; }
-    // How a wait for another run's commit into the same folder is told and cancelled.
-    void setLockWait(fs::LockWait wait) { m_wait = std::move(wait); }
+    // How a wait for another run's commit into a folder (its path) is told, and cancelled.
+    void setLockWait(std::function<void(const QString&)> waiting, std::function<bool()> cancelled)
+    {
+        m_waiting = std::move(waiting);
+        m_cancelled = std::move(cancelled);
+    }
 
     // Commits `outputs` (their temporaries are used up) into `folder`, whose path is
     // `folderPath`. A refusal names the first output at fault: "Save" for one that could
@@ -65,7 +69,8 @@ private:
     std::optional<Alert> lookAgain(const fs::Handle& folder, std::deque<PreparedOutput>& outputs,
                                    Plan& plan);
     std::optional<Alert> putInPlace(const std::shared_ptr<const fs::Handle>& folder,
-                                    std::deque<PreparedOutput>& outputs, Plan& plan);
+                                    const QString& folderPath, std::deque<PreparedOutput>& outputs,
+                                    Plan& plan);
     std::optional<Alert> swapAll(const fs::Handle& folder,
                                  const std::deque<PreparedOutput>& outputs, Plan& plan);
     void holdRun(const std::shared_ptr<const fs::Handle>& folder);
@@ -77,7 +82,8 @@ private:
     OutputPolicy m_policy;
     ForEach m_forEach;
     qint64 m_holdLimit = std::numeric_limits<qint64>::max();
-    fs::LockWait m_wait;
+    std::function<void(const QString&)> m_waiting;
+    std::function<bool()> m_cancelled;
     // This run's file in each folder committed into, kept for the batch (see fs::RunHold).
     struct HeldRun
     {

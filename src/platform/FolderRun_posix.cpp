@@ -180,10 +180,16 @@ QByteArray journalText(const std::vector<JournalEntry>& entries)
 
 // The entries of a journal; none when it is empty or was cut short while being written
 // (then nothing had changed yet).
-std::vector<JournalEntry> parseJournal(const QByteArray& text)
+std::vector<JournalEntry> parseJournal(const QByteArray& record)
 {
     std::vector<JournalEntry> entries;
-    if (!text.endsWith(kJournalEnd))
+    constexpr qsizetype kHead = 12; // 'J', ten digits of length, a line's end
+    if (record.size() < kHead || record[0] != 'J')
+        return entries;
+    bool valid = false;
+    const qsizetype length = record.mid(1, 10).toLongLong(&valid);
+    const QByteArray text = record.mid(kHead, length);
+    if (!valid || text.size() != length || !text.endsWith(kJournalEnd))
         return entries;
     const auto field = [](const QByteArray& hex) {
         return hex == "-" ? QByteArray() : QByteArray::fromHex(hex);
@@ -331,10 +337,13 @@ bool writeJournal(const Handle& folder, const std::vector<JournalEntry>& entries
         if (found != all.byFolder.end())
             fd = found->second.fd;
     }
+    // Its length first: a file system without ftruncate (FAT through FUSE) keeps the tail of
+    // a longer journal written before, which the length leaves out.
     const QByteArray text = journalText(entries);
+    const QByteArray record =
+        'J' + QByteArray::number(text.size()).rightJustified(10, '0') + '\n' + text;
     // The entries it names hold the run file: it stays open while this runs.
-    if (fd >= 0 && writeAt(fd, text, kMagicLength) &&
-        ::ftruncate(fd, off_t(kMagicLength + text.size())) == 0 && ::fdatasync(fd) == 0)
+    if (fd >= 0 && writeAt(fd, record, kMagicLength) && ::fdatasync(fd) == 0)
         return true;
     if (error)
         error->code = fd < 0 ? EIO : errno;
@@ -347,7 +356,7 @@ void clearJournal(const Handle& folder)
     const std::lock_guard lock(all.mutex);
     const auto found = all.byFolder.find(folder.get());
     if (found != all.byFolder.end())
-        (void)!::ftruncate(found->second.fd, off_t(kMagicLength));
+        writeAt(found->second.fd, QByteArray("-"), kMagicLength);
 }
 
 void removeDeadTemporaries(const Handle& folder)
