@@ -51,8 +51,9 @@ struct OutputCommit::Plan
     std::vector<fs::Swap> swaps; // the outputs' in order, then the older pieces taken away
     std::vector<fs::Handle> held;
     std::vector<fs::Handle> toClose;
-    bool journal = false;   // several changes: a crash is recovered from the journal
-    bool cancelled = false; // while waiting for another run's commit: nothing was changed
+    std::vector<char> unchanged; // the file there holds the output's bytes already
+    bool journal = false;        // several changes: a crash is recovered from the journal
+    bool cancelled = false;      // while waiting for another run's commit: nothing was changed
 };
 
 OutputCommit::OutputCommit(OutputGuard& guard, OutputPolicy policy, ForEach forEach)
@@ -93,7 +94,12 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
         return result;
     for (size_t i = 0; i < outputs.size(); ++i) {
         m_guard.noteWritten(folder, nativeName(outputs, i));
-        result.records.append(recordOf(*folder, folderPath, outputs[i], plan.targets[i].exists));
+        OutputRecord record = recordOf(*folder, folderPath, outputs[i], plan.targets[i].exists);
+        if (plan.unchanged[i]) {
+            record.replaced = false;
+            record.fate = OutputRecord::Fate::Unchanged;
+        }
+        result.records.append(record);
     }
     return result;
 }
@@ -151,11 +157,16 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
     plan.swaps.resize(count);
     std::vector<char> ready(count, 1);
     std::vector<fs::Error> errors(count);
+    plan.unchanged.assign(count, 0);
     m_forEach(count, [&](size_t i) {
         plan.swaps[i] =
             fs::Swap{nativeName(outputs, i), &*outputs[i].temporary, plan.targets[i], {}};
-        if (!plan.targets[i].exists && !plan.journal)
-            return; // linked or renamed straight in
+        // The same bytes there already: that file is left untouched, times and all.
+        plan.unchanged[i] =
+            plan.targets[i].size == outputs[i].size &&
+            fs::sameContent(*outputs[i].temporary, folder, plan.swaps[i].name, outputs[i].size);
+        if (plan.unchanged[i] || (!plan.targets[i].exists && !plan.journal))
+            return; // left alone, or linked or renamed straight in
         ready[i] = fs::readySwap(folder, plan.swaps[i], !plan.journal, &errors[i]);
         // Within the descriptors the batch can spare; the rest are freed by the renames.
         if (ready[i] && holdReplaced && plan.targets[i].exists && qint64(i) < m_holdLimit)
@@ -182,8 +193,10 @@ std::optional<Alert> OutputCommit::lookAgain(const fs::Handle& folder,
     if (std::optional<Alert> refused = refusalAt(folder, outputs, now))
         return refused;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (now[i].exists == plan.targets[i].exists)
+        if (now[i].exists == plan.targets[i].exists &&
+            (!plan.unchanged[i] || now[i].identity == plan.targets[i].identity))
             continue;
+        plan.unchanged[i] = 0; // another file there now: replaced after all
         plan.targets[i] = now[i];
         plan.swaps[i].target = now[i];
         fs::Error error;
@@ -245,20 +258,26 @@ std::optional<Alert> OutputCommit::swapAll(const fs::Handle& folder,
     if (plan.journal) {
         std::vector<fs::JournalEntry> entries;
         bool replaces = false;
-        for (fs::Swap& swap : plan.swaps) {
+        for (size_t i = 0; i < plan.swaps.size(); ++i) {
+            fs::Swap& swap = plan.swaps[i];
+            if (i < plan.unchanged.size() && plan.unchanged[i])
+                continue;
             fs::planAside(folder, swap);
             replaces = replaces || swap.target.exists;
             entries.push_back(fs::journalEntry(swap));
         }
         // The new versions' data reach the disk before any old one is let go.
+        plan.journal = !entries.empty();
         if ((replaces && !fs::flushFolderData(folder)) ||
-            !fs::writeJournal(folder, entries, &error))
+            (plan.journal && !fs::writeJournal(folder, entries, &error)))
             return refusal(keys::kSave, outputs.front().fileName, error);
     }
     const bool keepFree = m_policy == OutputPolicy::KeepExisting;
     size_t done = 0;
     fs::SwapResult result = fs::SwapResult::Done;
     for (; done < plan.swaps.size() && result == fs::SwapResult::Done; ++done) {
+        if (done < plan.unchanged.size() && plan.unchanged[done])
+            continue;
         fs::Handle* closeLater = done < plan.toClose.size() ? &plan.toClose[done] : nullptr;
         result = fs::applySwap(folder, plan.swaps[done], keepFree, closeLater, &error);
     }

@@ -64,8 +64,13 @@ struct Target
     bool directory = false;               // a folder (not followed through a link)
     unsigned permissions = 0;             // its 0777 bits, when a regular file
     std::optional<FileIdentity> identity; // of the file it names, links followed
+    qint64 size = -1;                     // its length, when a regular file
 };
 Target inspectTarget(const Handle& folder, const QByteArray& name);
+// True when the regular file `name` in `folder` holds exactly the bytes of the temporary
+// (whose length is `size`): the output would change nothing there.
+bool sameContent(const Temporary& temporary, const Handle& folder, const QByteArray& name,
+                 qint64 size);
 // The entry `name` itself, held open without being read, where the platform can open an
 // entry so. A file replaced by a rename while held keeps its storage until the handle
 // closes: freeing it falls to whoever closes the handle, not to the rename. Not open when

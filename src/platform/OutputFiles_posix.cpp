@@ -153,7 +153,7 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error
 #ifdef O_TMPFILE
     if (!named) {
         temporary.handle =
-            Handle(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            Handle(::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
         // Where the file system has no unnamed files, fall back to a named one.
         if (!temporary.handle.isOpen() && errno != EOPNOTSUPP && errno != EISDIR &&
             errno != EINVAL) {
@@ -171,8 +171,8 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error
         const QByteArray name = hiddenName(folder.get());
         // Registered before it exists, so that no interrupt can come between the two.
         const qint32 slot = registerName(folder.get(), name);
-        temporary.handle = Handle(::openat(folder.get(), name.constData(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        temporary.handle = Handle(
+            ::openat(folder.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (temporary.handle.isOpen()) {
             temporary.name = name;
             temporary.slot = slot;
@@ -232,6 +232,54 @@ std::optional<FileStamp> stampAt(const Handle& folder, const QByteArray& name)
     return FileStamp{identityFrom(info), detail::modifiedFrom(info)};
 }
 
+namespace {
+
+// Reads `length` bytes at `offset` of `fd`; false when fewer are there or on an error.
+bool readExactly(int fd, char* into, qint64 length, qint64 offset)
+{
+    for (qint64 got = 0; got < length;) {
+        const ssize_t step = ::pread(fd, into + got, size_t(length - got), off_t(offset + got));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        got += step;
+    }
+    return true;
+}
+
+} // namespace
+
+bool sameContent(const Temporary& temporary, const Handle& folder, const QByteArray& name,
+                 qint64 size)
+{
+    Handle reopened;
+    int written = temporary.handle.get();
+    if (written < 0) {
+        // Closed to spare descriptors: read by its hidden name.
+        reopened = Handle(::openat(temporary.folder, temporary.name.constData(),
+                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        written = reopened.get();
+    }
+    const Handle existing(
+        ::openat(folder.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info = {};
+    if (written < 0 || !existing.isOpen() || ::fstat(existing.get(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || qint64(info.st_size) != size)
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    QByteArray ours(kChunk, Qt::Uninitialized);
+    QByteArray theirs(kChunk, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size; offset += kChunk) {
+        const qint64 length = std::min(kChunk, size - offset);
+        if (!readExactly(written, ours.data(), length, offset) ||
+            !readExactly(existing.get(), theirs.data(), length, offset) ||
+            std::memcmp(ours.constData(), theirs.constData(), size_t(length)) != 0)
+            return false;
+    }
+    return true;
+}
+
 Target inspectTarget(const Handle& folder, const QByteArray& name)
 {
     Target target;
@@ -241,6 +289,7 @@ Target inspectTarget(const Handle& folder, const QByteArray& name)
     target.exists = true;
     if (S_ISREG(info.st_mode)) {
         target.regularFile = true;
+        target.size = qint64(info.st_size);
         target.permissions = unsigned(info.st_mode & 0777);
         target.identity = identityFrom(info);
     } else if (S_ISLNK(info.st_mode)) {
