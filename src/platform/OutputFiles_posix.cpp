@@ -46,7 +46,7 @@ bool flushData(int fd)
 // Gives an open unnamed file the name `name` in `folder`.
 bool linkUnnamed(int fd, int folder, const QByteArray& name)
 {
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(PTCDROP_PORTABLE)
     // The direct form costs half of the one through /proc, but kernels before 6.10 refuse
     // it (ENOENT) to a process without the right to search by descriptor. Their answer
     // does not change while the process runs, so it is asked once: a process-wide note
@@ -150,7 +150,7 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error
 {
     Temporary temporary;
     temporary.folder = folder.get();
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(PTCDROP_PORTABLE)
     if (!named) {
         temporary.handle =
             Handle(::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
