@@ -154,6 +154,7 @@ def labels(*infos):
 convert = ["Convert with ptcdrop", "Convert with gzip"]
 join = ["Join pieces", "Join pieces with gzip"]
 assert labels(Info("notes.txt", "text/plain")) == convert, labels(Info("notes.txt", "text/plain"))
+assert labels(Info("picture.png", "image/png")) == convert, labels(Info("picture.png", "image/png"))
 assert labels(Info("NOTES.ptc", "application/x-ptc")) == convert + join
 assert labels(Info("notes.txt", "text/plain"), Info("NOTES.ptc", "application/x-ptc")) == convert
 assert labels(Info("folder", "inode/directory")) == []

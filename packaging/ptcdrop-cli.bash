@@ -37,7 +37,7 @@ _ptcdrop_cli()
 
     if [[ -z $optionsEnded && $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--gzip --join --inspect --json -v --verbose --dry-run
-            --no-clobber -o --output-dir --jobs --no-progress -h --help --version --' -- "$cur"))
+            --no-clobber --trash -o --output-dir --jobs --no-progress -h --help --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -15,6 +15,7 @@ packages=(
   gzip coreutils
   pigz strace time
   dbus-daemon dbus-session-bus-common at-spi2-core python3-pyatspi
+  thunar
   bash-completion
   fusefat dosfstools
 )

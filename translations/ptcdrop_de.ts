@@ -15,6 +15,14 @@
         <source>Save</source>
         <translation>Die Datei „%@“ konnte nicht gespeichert werden.</translation>
     </message>
+    <message id="Save.batchFile">
+        <source>Save.batchFile</source>
+        <translation>Sie ist eine der Dateien dieses Durchgangs.</translation>
+    </message>
+    <message id="Save.written">
+        <source>Save.written</source>
+        <translation>Eine frühere Datei dieses Durchgangs hat sie geschrieben.</translation>
+    </message>
     <message id="Unzip">
         <source>Unzip</source>
         <translation>Die Nutzdaten von „%@“ konnten nicht dekomprimiert werden. Ist es ein Teilstück einer längeren Reihe, fügen Sie die ganze Reihe mit Datei › Teilstücke zusammenfügen… (ptcdrop-cli --join) zusammen.</translation>
@@ -31,9 +39,17 @@
         <source>Trailing</source>
         <translation>Die Nutzdaten von „%@“ enthalten nach den komprimierten Daten weitere Bytes, die keine komprimierten Daten sind; die Datei wurde ohne sie gespeichert.</translation>
     </message>
+    <message id="GzipData">
+        <source>GzipData</source>
+        <translation>„%@“ enthält gzip-Daten. Entpacken Sie den Container noch einmal mit angekreuztem „gzip beim Packen, gunzip beim Entpacken“ (ptcdrop-cli --gzip), um seinen Text zu erhalten.</translation>
+    </message>
     <message id="Exists">
         <source>Exists</source>
         <translation>„%@“ gibt es schon, es bleibt erhalten; für diese Datei wurde nichts geschrieben.</translation>
+    </message>
+    <message id="Undo">
+        <source>Undo</source>
+        <translation>„%@“ konnte nicht zurückgenommen werden: Die Ausgaben dieser Datei bleiben, wie der Durchgang sie geschrieben hat.</translation>
     </message>
     <message id="JoinKind">
         <source>JoinKind</source>
@@ -266,20 +282,24 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
         <translation>Jede DATEI beschreiben, ohne sie umzuwandeln; schreibt nichts.</translation>
     </message>
     <message id="cli.option.json">
-        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</source>
-        <translation>Ein JSON-Objekt je DATEI und Zeile auf der Standardausgabe, für Skripte: mit --inspect die Angaben zur Datei, sonst was mit ihr geschah, ihre Ausgaben mit ihren Größen und ihre Probleme.</translation>
+        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes, its problems and its hints.</source>
+        <translation>Ein JSON-Objekt je DATEI und Zeile auf der Standardausgabe, für Skripte: mit --inspect die Angaben zur Datei, sonst was mit ihr geschah, ihre Ausgaben mit ihren Größen, ihre Probleme und ihre Hinweise.</translation>
     </message>
     <message id="cli.option.verbose">
-        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</source>
-        <translation>Für jede geschriebene Ausgabe „QUELLE -&gt; AUSGABE“ auf der Standardausgabe zeigen.</translation>
+        <source>Print &quot;SOURCE -&gt; OUTPUT (new)&quot; on standard output for each output written, saying whether it is new, replaced a file, replaced a file that is now in the trash, or left the file there unchanged, and &quot;SOURCE: HINT&quot; for each hint (a .dat file that holds gzip data).</source>
+        <translation>Für jede geschriebene Ausgabe „QUELLE -&gt; AUSGABE (neu)“ auf der Standardausgabe zeigen, mit der Angabe, ob sie neu ist, eine Datei ersetzt hat, eine Datei ersetzt hat, die jetzt im Papierkorb liegt, oder die Datei dort unverändert gelassen hat, und „QUELLE: HINWEIS“ für jeden Hinweis (eine .dat-Datei mit gzip-Daten).</translation>
     </message>
     <message id="cli.option.dryRun">
-        <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>
-        <translation>Nichts schreiben: jede Ausgabe auflisten, die ein Lauf schriebe, neu oder eine Datei ersetzend; Meldungen und Rückgabewert sind die des Laufs.</translation>
+        <source>Write nothing: list each output a run would write, new, replacing a file or the same as the file there; the messages and exit status are those of the run.</source>
+        <translation>Nichts schreiben: jede Ausgabe auflisten, die ein Lauf schriebe, neu, eine Datei ersetzend oder gleich der Datei dort; Meldungen und Rückgabewert sind die des Laufs.</translation>
     </message>
     <message id="cli.option.noClobber">
         <source>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</source>
         <translation>Keine Datei ersetzen: Eine DATEI, von deren Ausgaben eine schon existiert, wird ganz übersprungen, mit einer Meldung.</translation>
+    </message>
+    <message id="cli.option.trash">
+        <source>Move a file that an output replaces to the desktop trash (the home trash, or the trash of the file's volume) instead of deleting it; where no trash can be had, it is replaced as without this option.</source>
+        <translation>Eine Datei, die eine Ausgabe ersetzt, in den Papierkorb verschieben (den persönlichen oder den des Datenträgers der Datei), statt sie zu löschen; wo kein Papierkorb zu haben ist, wird sie wie ohne diese Option ersetzt.</translation>
     </message>
     <message id="cli.option.outputDir">
         <source>Write every output into the existing folder DIR instead of beside its source.</source>
@@ -364,6 +384,26 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
     <message id="cli.plan.replaces">
         <source>%1 -&gt; %2 (replaces a file)</source>
         <translation>%1 -&gt; %2 (ersetzt eine Datei)</translation>
+    </message>
+    <message id="cli.plan.unchanged">
+        <source>%1 -&gt; %2 (unchanged)</source>
+        <translation>%1 -&gt; %2 (unverändert)</translation>
+    </message>
+    <message id="cli.done.new">
+        <source>%1 -&gt; %2 (new)</source>
+        <translation>%1 -&gt; %2 (neu)</translation>
+    </message>
+    <message id="cli.done.replaced">
+        <source>%1 -&gt; %2 (replaced a file)</source>
+        <translation>%1 -&gt; %2 (hat eine Datei ersetzt)</translation>
+    </message>
+    <message id="cli.done.trashed">
+        <source>%1 -&gt; %2 (replaced a file, now in the trash)</source>
+        <translation>%1 -&gt; %2 (hat eine Datei ersetzt, die jetzt im Papierkorb liegt)</translation>
+    </message>
+    <message id="cli.done.unchanged">
+        <source>%1 -&gt; %2 (unchanged)</source>
+        <translation>%1 -&gt; %2 (unverändert)</translation>
     </message>
     <message id="cli.progress">
         <source>File %1 of %2: %3</source>

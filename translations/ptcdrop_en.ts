@@ -15,6 +15,14 @@
         <source>Save</source>
         <translation>The file “%@” could not be saved.</translation>
     </message>
+    <message id="Save.batchFile">
+        <source>Save.batchFile</source>
+        <translation>It is one of the files of this batch.</translation>
+    </message>
+    <message id="Save.written">
+        <source>Save.written</source>
+        <translation>An earlier file of this batch wrote it.</translation>
+    </message>
     <message id="Unzip">
         <source>Unzip</source>
         <translation>The payload of “%@” could not be decompressed. If it is one piece of a longer series, join the whole series with File › Join Pieces… (ptcdrop-cli --join).</translation>
@@ -31,9 +39,17 @@
         <source>Trailing</source>
         <translation>The payload of “%@” goes on after its compressed data with bytes that are not compressed data; the file was saved without them.</translation>
     </message>
+    <message id="GzipData">
+        <source>GzipData</source>
+        <translation>“%@” holds gzip data. Unpack the container again with “Gzip when packing, gunzip when unpacking” ticked (ptcdrop-cli --gzip) to get its text.</translation>
+    </message>
     <message id="Exists">
         <source>Exists</source>
         <translation>“%@” already exists and is kept; nothing was written for this file.</translation>
+    </message>
+    <message id="Undo">
+        <source>Undo</source>
+        <translation>“%@” could not be taken back: its file’s outputs are kept as the batch wrote them.</translation>
     </message>
     <message id="JoinKind">
         <source>JoinKind</source>
@@ -266,20 +282,24 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
         <translation>Describe each FILE without converting it; writes nothing.</translation>
     </message>
     <message id="cli.option.json">
-        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</source>
-        <translation>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes and its problems.</translation>
+        <source>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes, its problems and its hints.</source>
+        <translation>One JSON object per FILE and line on standard output, for scripts: with --inspect the facts about the file, otherwise what was done with it, its outputs with their sizes, its problems and its hints.</translation>
     </message>
     <message id="cli.option.verbose">
-        <source>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</source>
-        <translation>Print &quot;SOURCE -&gt; OUTPUT&quot; on standard output for each output written.</translation>
+        <source>Print &quot;SOURCE -&gt; OUTPUT (new)&quot; on standard output for each output written, saying whether it is new, replaced a file, replaced a file that is now in the trash, or left the file there unchanged, and &quot;SOURCE: HINT&quot; for each hint (a .dat file that holds gzip data).</source>
+        <translation>Print &quot;SOURCE -&gt; OUTPUT (new)&quot; on standard output for each output written, saying whether it is new, replaced a file, replaced a file that is now in the trash, or left the file there unchanged, and &quot;SOURCE: HINT&quot; for each hint (a .dat file that holds gzip data).</translation>
     </message>
     <message id="cli.option.dryRun">
-        <source>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</source>
-        <translation>Write nothing: list each output a run would write, new or replacing a file; the messages and exit status are those of the run.</translation>
+        <source>Write nothing: list each output a run would write, new, replacing a file or the same as the file there; the messages and exit status are those of the run.</source>
+        <translation>Write nothing: list each output a run would write, new, replacing a file or the same as the file there; the messages and exit status are those of the run.</translation>
     </message>
     <message id="cli.option.noClobber">
         <source>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</source>
         <translation>Replace no file: a FILE any of whose outputs exists already is skipped whole, with a message.</translation>
+    </message>
+    <message id="cli.option.trash">
+        <source>Move a file that an output replaces to the desktop trash (the home trash, or the trash of the file's volume) instead of deleting it; where no trash can be had, it is replaced as without this option.</source>
+        <translation>Move a file that an output replaces to the desktop trash (the home trash, or the trash of the file's volume) instead of deleting it; where no trash can be had, it is replaced as without this option.</translation>
     </message>
     <message id="cli.option.outputDir">
         <source>Write every output into the existing folder DIR instead of beside its source.</source>
@@ -364,6 +384,26 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
     <message id="cli.plan.replaces">
         <source>%1 -&gt; %2 (replaces a file)</source>
         <translation>%1 -&gt; %2 (replaces a file)</translation>
+    </message>
+    <message id="cli.plan.unchanged">
+        <source>%1 -&gt; %2 (unchanged)</source>
+        <translation>%1 -&gt; %2 (unchanged)</translation>
+    </message>
+    <message id="cli.done.new">
+        <source>%1 -&gt; %2 (new)</source>
+        <translation>%1 -&gt; %2 (new)</translation>
+    </message>
+    <message id="cli.done.replaced">
+        <source>%1 -&gt; %2 (replaced a file)</source>
+        <translation>%1 -&gt; %2 (replaced a file)</translation>
+    </message>
+    <message id="cli.done.trashed">
+        <source>%1 -&gt; %2 (replaced a file, now in the trash)</source>
+        <translation>%1 -&gt; %2 (replaced a file, now in the trash)</translation>
+    </message>
+    <message id="cli.done.unchanged">
+        <source>%1 -&gt; %2 (unchanged)</source>
+        <translation>%1 -&gt; %2 (unchanged)</translation>
     </message>
     <message id="cli.progress">
         <source>File %1 of %2: %3</source>

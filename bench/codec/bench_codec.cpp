@@ -144,4 +144,27 @@ BENCHMARK(BM_gunzipFixedStepsExpansion)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// The look at an unpacked payload that decides the gzip hint: a payload that is no gzip
+// stream is told by its first bytes; a gzip one is decoded without keeping the output. The
+// last case is the worst a payload area can hold: a stream expanding a thousandfold.
+void BM_decodesAsGzip(benchmark::State& state)
+{
+    QByteArray payload;
+    if (state.range(0) == 0) {
+        payload = makeInput(Random, 49152);
+        state.SetLabel("random payload");
+    } else if (state.range(0) == 1) {
+        payload = *gzippedData(makeInput(Text, 200000));
+        payload.append(QByteArray(49152 - payload.size(), '\0'));
+        state.SetLabel("gzip of text, zero fill");
+    } else {
+        payload = *gzippedDataWithCompressionLevel(QByteArray(40 << 20, '\0'), 1.0f);
+        state.SetLabel("40 MiB of zeros, gzipped");
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodesAsGzip(payload));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_decodesAsGzip)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

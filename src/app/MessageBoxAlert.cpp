@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The message box: no title of its own, the message literally, one OK button.
+// The message box: no title of its own, the message literally and under it the file it is
+// about, one OK button.
 #include "app/MessageBoxAlert.h"
 
 #include "engine/Messages.h"
+#include "format/PathBytes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace ptcdrop {
@@ -15,6 +18,13 @@ void MessageBoxAlert::alert(const Alert& alert)
                     m_parent.data());
     // A file name such as "<b>x</b>.txt" must show as those characters.
     box.setTextFormat(Qt::PlainText);
+    // The file, escaped as the message's own names are, under the text. The box's text
+    // format does not reach the label of that text (Qt 6.4), so it is set there too.
+    if (!alert.file.isEmpty()) {
+        box.setInformativeText(readableText(alert.file));
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     for (const QPointer<QAction>& action : std::as_const(m_actions)) {
         if (action != nullptr)

@@ -21,6 +21,7 @@ QList<CliOption> cliOptions()
         {names({"v", "verbose"}), {}, "cli.option.verbose"},
         {names({"dry-run"}), {}, "cli.option.dryRun"},
         {names({"no-clobber"}), {}, "cli.option.noClobber"},
+        {names({"trash"}), {}, "cli.option.trash"},
         {names({"o", "output-dir"}), QStringLiteral("DIR"), "cli.option.outputDir"},
         {names({"jobs"}), QStringLiteral("N"), "cli.option.jobs"},
         {names({"no-progress"}), {}, "cli.option.noProgress"},

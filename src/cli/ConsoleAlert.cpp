@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Writes "ptcdrop-cli: " and the message text; nothing waits for a key.
+// Writes "ptcdrop-cli: ", the file the message is about and the message text; nothing waits
+// for a key.
 #include "cli/ConsoleAlert.h"
 
 #include "cli/Console.h"
@@ -8,13 +9,17 @@
 
 namespace ptcdrop {
 
-// Every alert is exactly one line, so that scripts can count and parse them: the message
-// text shows the control characters a file name, a tag or a name field may carry as escapes
-// (readableText()).
+// Every alert is exactly one line, "ptcdrop-cli: FILE: TEXT" as other command-line tools
+// write theirs, so that scripts can count and parse them: the file and the message text
+// show the control characters a file name, a tag or a name field may carry as escapes
+// (readableText()). A message about no one file has no FILE part.
 void ConsoleAlert::alert(const Alert& alert)
 {
     ++m_count;
-    m_console.printErr("ptcdrop-cli: " + messageText(alert).toUtf8() + '\n');
+    QString line = QStringLiteral("ptcdrop-cli: ");
+    if (!alert.file.isEmpty())
+        line += readableText(alert.file) + QLatin1StringView(": ");
+    m_console.printErr((line + messageText(alert)).toUtf8() + '\n');
 }
 
 } // namespace ptcdrop

@@ -2,9 +2,9 @@
 // What the command line prints on standard output about each file of a batch.
 #pragma once
 
+#include "cli/JsonReport.h"
 #include "engine/Alert.h"
 #include "engine/BatchTypes.h"
-#include "cli/JsonReport.h"
 
 #include <QList>
 
@@ -15,8 +15,9 @@ class Console;
 // Sits between the batch and the alert sink that shows its messages: it notes the alerts
 // of the file in hand and passes them on, and once the file is done (fileDone, in batch
 // order on the batch's thread, after the file's alerts) prints what became of it:
-//   Verbose  "SOURCE -> OUTPUT" for each output written
-//   Planned  "SOURCE -> OUTPUT (new)" or "(replaces a file)" for each output a dry run found
+//   Verbose  "SOURCE -> OUTPUT" for each output written, then "SOURCE: TEXT" for each hint
+//   Planned  "SOURCE -> OUTPUT (new)" or "(replaces a file)" for each output a dry run found,
+//            then its hints as Verbose prints them
 //   Json     one JSON object (JsonReport)
 // Quiet prints nothing. Paths are escaped as messages are.
 class FileReport : public AlertSink

@@ -48,6 +48,7 @@ Invocation readInvocation(const QList<QByteArray>& arguments, const QList<CliOpt
     invocation.verbose = given("v");
     invocation.dryRun = given("dry-run");
     invocation.noClobber = given("no-clobber");
+    invocation.trash = given("trash");
     invocation.progress = !given("no-progress");
     if (given("o"))
         invocation.outputFolder = command.value(QStringLiteral("o"));
@@ -55,7 +56,7 @@ Invocation readInvocation(const QList<QByteArray>& arguments, const QList<CliOpt
     if (given("inspect")) {
         invocation.mode = Invocation::Mode::Inspect;
         // Options about writing have no meaning when nothing is written.
-        for (const char* option : {"gzip", "v", "dry-run", "no-clobber", "o"}) {
+        for (const char* option : {"gzip", "v", "dry-run", "no-clobber", "trash", "o"}) {
             if (given(option)) {
                 const QString spelled = qstrlen(option) == 1
                                             ? QStringLiteral("-%1").arg(QLatin1StringView(option))

@@ -26,6 +26,7 @@ struct Invocation
     bool verbose = false;
     bool dryRun = false;
     bool noClobber = false;
+    bool trash = false;   // a file an output replaces goes to the desktop trash
     bool progress = true; // when standard error is a terminal
     int jobs = 1;
     QByteArray outputFolder; // as given; empty: beside each source

@@ -18,7 +18,7 @@ class JsonReport
 public:
     explicit JsonReport(bool dryRun) : m_dryRun(dryRun) {}
 
-    // A file the batch reached, with the alerts raised for it.
+    // A file the batch reached, with the alerts raised for it and its hints.
     QJsonObject file(const FileOutcome& outcome, const QList<Alert>& problems) const;
     // Alerts that concern no one file: the batch was refused whole (a folder among the files,
     // a name that is not text). "index" and "source" are null.
@@ -30,7 +30,7 @@ public:
 private:
     QJsonObject object(const QJsonValue& index, const QJsonValue& source,
                        FileOutcome::Action action, const QList<OutputRecord>& outputs,
-                       const QList<Alert>& problems) const;
+                       const QList<Alert>& problems, const QList<Alert>& hints) const;
 
     bool m_dryRun;
 };

@@ -95,6 +95,7 @@ int convert(ptcdrop::Console& console, const ptcdrop::Invocation& invocation,
         conversion.setOutputPolicy(ptcdrop::OutputPolicy::KeepExisting);
     if (outputFolder)
         conversion.setOutputFolder(*outputFolder);
+    conversion.setTrash(invocation.trash);
 
     std::unique_ptr<ptcdrop::ProgressLine> progress;
     if (invocation.progress && ptcdrop::console::errorIsTerminal()) {

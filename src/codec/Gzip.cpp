@@ -136,4 +136,14 @@ std::optional<QByteArray> gunzippedData(const QByteArray& input)
     return std::move(result->bytes);
 }
 
+bool decodesAsGzip(QByteArrayView input)
+{
+    // The member header's magic and its one compression method, deflate.
+    constexpr char kMagic[] = {'\x1f', '\x8b', '\x08'};
+    if (!input.startsWith(QByteArrayView(kMagic, sizeof kMagic)))
+        return false;
+    GunzipStream stream([](QByteArrayView) noexcept { return true; });
+    return stream.feed(input) && stream.finish();
+}
+
 } // namespace ptcdrop

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -31,5 +32,10 @@ std::optional<Gunzipped> gunzippedMembers(const QByteArray& input);
 
 // The bytes of gunzippedMembers(), for callers that do not tell trailing bytes apart.
 std::optional<QByteArray> gunzippedData(const QByteArray& input);
+
+// True when the input begins with a gzip member (1F 8B 08) and decodes as gunzippedMembers()
+// decodes it. Any other input is told apart by its first three bytes; the decoded bytes
+// are dropped as they come, and decoding stops at the first fault.
+bool decodesAsGzip(QByteArrayView input);
 
 } // namespace ptcdrop

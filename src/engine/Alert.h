@@ -18,11 +18,17 @@ inline constexpr char kRead[] = "Read";           // a source could not be read 
 inline constexpr char kName[] = "Name";           // a name is not text (argument: it, escaped)
 inline constexpr char kTrailing[] = "Trailing";   // undecoded bytes after gzip data (source)
 inline constexpr char kExists[] = "Exists"; // an output exists and may not be replaced (its name)
+inline constexpr char kUndo[] = "Undo";     // an output could not be taken back (its name)
+// A hint, no problem: an unpacked .dat holds gzip data the switch would decode (its name)
+inline constexpr char kGzipData[] = "GzipData";
 // Joining a series (argument: the piece file name at fault)
 inline constexpr char kJoinKind[] = "JoinKind";           // a piece is not a "GRP" container
 inline constexpr char kJoinMissing[] = "JoinMissing";     // a piece of the series is missing
 inline constexpr char kJoinDamaged[] = "JoinDamaged";     // the gzip stream breaks in a piece
 inline constexpr char kJoinAmbiguous[] = "JoinAmbiguous"; // two files are one piece, spelt twice
+// Why a name was refused, shown after the text of "Save" as a system error's reason is
+inline constexpr char kSaveBatchFile[] = "Save.batchFile"; // the name is a file of the batch
+inline constexpr char kSaveWritten[] = "Save.written";     // an earlier file of it wrote it
 } // namespace keys
 
 struct Alert

@@ -152,8 +152,7 @@ private:
 Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
     : m_files(files), m_settings(settings), m_jobs(std::max(1, settings.jobs)),
       m_schedule(files, m_jobs, fs::descriptorBudget()),
-      m_report(settings, files.size(),
-               [&files](qsizetype index) { return paths::lastComponent(files[index].path); }),
+      m_report(settings, files.size(), [&files](qsizetype index) { return files[index].path; }),
       m_commit(m_guard, settings.policy,
                [this](size_t count, const std::function<void(size_t)>& step) {
                    forEachShared(count, step);
@@ -335,6 +334,7 @@ void Batch::commit(qsizetype index, PreparedFile& file)
             for (const OutputRecord& record : committed.records)
                 outcome.outputs.append(record.path);
             outcome.action = file.action;
+            outcome.hints = file.hints;
         }
     }
     if (file.afterCommit)

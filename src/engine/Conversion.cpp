@@ -10,6 +10,8 @@
 #include "engine/SeriesJoin.h"
 #include "engine/WorkQueue.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 
@@ -57,6 +59,24 @@ QList<std::optional<fs::PathInfo>> lookAt(const QStringList& files, int jobs)
     return infos;
 }
 
+// The places of the files named before in `batch` (another spelling, the absolute path, a
+// hard link: one device and inode), in order. Each is converted once, where it is first
+// named: a second conversion would only find its outputs to be the batch's own.
+QList<qsizetype> repeatedFiles(const QList<BatchFile>& batch)
+{
+    QSet<fs::FileIdentity> seen;
+    QList<qsizetype> repeated;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        if (!batch[i].identity)
+            continue;
+        const qsizetype before = seen.size();
+        seen.insert(*batch[i].identity);
+        if (seen.size() == before)
+            repeated.append(i);
+    }
+    return repeated;
+}
+
 } // namespace
 
 BatchSummary Conversion::convertDrop(const QStringList& files)
@@ -64,10 +84,12 @@ BatchSummary Conversion::convertDrop(const QStringList& files)
     // One look at each path serves both the folder test and the batch's list of files
     // that no output may replace.
     const QList<std::optional<fs::PathInfo>> infos = lookAt(files, m_jobs);
-    const bool folder = std::any_of(infos.begin(), infos.end(),
-                                    [](const auto& info) { return info && info->isDirectory; });
-    if (folder) {
-        m_alerts.alert(Alert{QString::fromLatin1(keys::kDirectory), {}});
+    const auto folder = std::find_if(infos.begin(), infos.end(),
+                                     [](const auto& info) { return info && info->isDirectory; });
+    if (folder != infos.end()) {
+        // The message names the first folder among the files.
+        m_alerts.alert(
+            Alert{QString::fromLatin1(keys::kDirectory), {}, {}, files[folder - infos.begin()]});
         BatchSummary summary;
         summary.alertsShown = 1;
         return summary;
@@ -92,7 +114,41 @@ BatchSummary Conversion::run(const QStringList& files,
             file.size = known[i]->size;
         }
     }
-    return runBatch(batch, settings(m_jobs));
+    const QList<qsizetype> repeated = repeatedFiles(batch);
+    if (repeated.isEmpty())
+        return runBatch(batch, settings(m_jobs));
+    return runOnce(batch, repeated);
+}
+
+BatchSummary Conversion::runOnce(const QList<BatchFile>& batch, const QList<qsizetype>& repeated)
+{
+    // The batch runs without the repeats; what it tells of each file is told under the
+    // file's place among those given, and a repeat is told right after the file before it,
+    // as a file for which nothing was written, without a message.
+    QList<BatchFile> once;
+    QList<qsizetype> placeOf;
+    for (qsizetype i = 0, next = 0; i < batch.size(); ++i) {
+        if (next < repeated.size() && repeated[next] == i) {
+            ++next;
+            continue;
+        }
+        once.append(batch[i]);
+        placeOf.append(i);
+    }
+    const FileDone told = [&](const FileOutcome& outcome) {
+        if (!m_fileDone)
+            return;
+        FileOutcome placed = outcome;
+        placed.index = placeOf[outcome.index];
+        m_fileDone(placed);
+        const qsizetype end =
+            outcome.index + 1 < placeOf.size() ? placeOf[outcome.index + 1] : batch.size();
+        for (qsizetype i = placed.index + 1; i < end; ++i)
+            m_fileDone(FileOutcome{i, batch[i].path, {}, {}, FileOutcome::Action::None});
+    };
+    BatchSettings onceSettings = settings(m_jobs);
+    onceSettings.fileDone = &told;
+    return runBatch(once, onceSettings);
 }
 
 BatchSettings Conversion::settings(int jobs) const
@@ -135,7 +191,7 @@ void Conversion::handle(const QString& path, int handling)
     const Progress none;
     runBatch({BatchFile{path, Handling(handling), std::nullopt}},
              BatchSettings{m_alerts, m_gzipSwitch, none, m_cancel, 1, nullptr, m_policy,
-                           m_outputFolder});
+                           m_outputFolder, m_trash});
 }
 
 } // namespace ptcdrop

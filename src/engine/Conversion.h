@@ -20,6 +20,7 @@ namespace ptcdrop {
 namespace fs {
 struct PathInfo;
 }
+struct BatchFile;
 
 // The conversion both front ends drive. It holds no state between batches; every outcome
 // the user must know of goes to the alert sink, and a failed file never stops the batch.
@@ -72,6 +73,7 @@ public:
 
 private:
     BatchSummary run(const QStringList& files, const QList<std::optional<fs::PathInfo>>& known);
+    BatchSummary runOnce(const QList<BatchFile>& batch, const QList<qsizetype>& repeated);
     void handle(const QString& path, int handling);
     BatchSettings settings(int jobs) const;
 

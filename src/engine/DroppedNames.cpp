@@ -22,7 +22,8 @@ std::optional<QStringList> textPaths(AlertSink& alerts, const QList<QByteArray>&
             continue;
         }
         // The name as it is; the message shows its bytes that are not text as \xNN.
-        alerts.alert(Alert{QString::fromLatin1(keys::kName), textOfBytes(name)});
+        const QString shown = textOfBytes(name);
+        alerts.alert(Alert{QString::fromLatin1(keys::kName), shown, {}, shown});
         ++refused.alertsShown;
     }
     if (refused.alertsShown > 0)

@@ -10,6 +10,7 @@
 #include "format/Packing.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
+#include "engine/PlannedSameBytes.h"
 
 #include <QFile>
 
@@ -120,6 +121,7 @@ void writeOutput(PreparedOutput& output, const fs::Handle& folder, QByteArrayVie
 {
     if (dryRun) {
         output.size = bytes.size();
+        output.sameAsExisting = holdsBytes(folder, QFile::encodeName(output.fileName), bytes);
         return;
     }
     std::optional<fs::Temporary> temporary = fs::createTemporary(folder, false, &output.error);
@@ -357,6 +359,8 @@ PreparedFile prepareFile(const QString& path, Handling handling, const Preparati
     // it is said, since those bytes may be data the user expected to get.
     if (extracted.trailingBytes)
         file.afterCommit = alertOf(keys::kTrailing, fileName);
+    if (extracted.holdsGzip)
+        file.hints.append(alertOf(keys::kGzipData, extracted.fileName));
     return file;
 }
 

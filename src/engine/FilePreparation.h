@@ -24,6 +24,8 @@ struct PreparedOutput
     std::optional<fs::Temporary> temporary;
     qint64 size = -1;  // its length once written (or, in a dry run, built); -1 when it failed
     fs::Error error{}; // why it could not be written
+    // In a dry run: the file already at its name holds these very bytes (holdsBytes).
+    bool sameAsExisting = false;
 };
 
 // Everything a file gives before its commit. Either an alert that ends the file before any
@@ -35,6 +37,7 @@ struct PreparedFile
     std::optional<Alert> alert;
     std::deque<PreparedOutput> outputs; // a deque: pieces are filled in while more are cut
     std::optional<Alert> afterCommit;   // raised once the outputs are committed (or not)
+    QList<Alert> hints;                 // told with the outcome when the outputs are committed
     bool cancelled = false;
     std::optional<bool> gzipRead; // the gzip switch as the preparation read it, if it did
     FileOutcome::Action action = FileOutcome::Action::None; // what its outputs are

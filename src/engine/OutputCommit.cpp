@@ -17,6 +17,14 @@ Alert refusal(const char* key, const QString& name, const fs::Error& error = {})
     return Alert{QString::fromLatin1(key), name, error.text()};
 }
 
+// A refusal of the guard's: why, from the string table, where a system error gives its own.
+Alert refusal(const char* key, const QString& name, OutputGuard::Reason why)
+{
+    return Alert{QString::fromLatin1(key), name,
+                 qtTrId(why == OutputGuard::Reason::WrittenByBatch ? keys::kSaveWritten
+                                                                   : keys::kSaveBatchFile)};
+}
+
 // Beyond this many outputs, the files a long series replaces are held open and freed by
 // the batch's other threads after the renames: freeing costs more than the rename.
 constexpr size_t kLongSeries = 256;
@@ -138,7 +146,7 @@ std::optional<Alert> OutputCommit::refusalAt(const fs::Handle& folder,
             return refusal(keys::kExists, outputs[i].fileName);
         if (m_guard.isProtected(targets[i]) ||
             (targets[i].exists && m_guard.isProtectedSpelling(folder, nativeName(outputs, i))))
-            return refusal(keys::kSave, outputs[i].fileName);
+            return refusal(keys::kSave, outputs[i].fileName, m_guard.reasonFor(targets[i]));
     }
     return std::nullopt;
 }
@@ -307,12 +315,18 @@ FileCommit OutputCommit::plan(const fs::Handle& folder, const QString& folderPat
         // An earlier output of the batch, or a file of it, would not be replaced.
         if (m_planned.contains(path) || m_guard.isProtected(targets[i]) ||
             (targets[i].exists && m_guard.isProtectedSpelling(folder, nativeName(outputs, i)))) {
-            result.refusal = refusal(keys::kSave, outputs[i].fileName);
+            result.refusal = refusal(keys::kSave, outputs[i].fileName,
+                                     m_planned.contains(path) ? OutputGuard::Reason::WrittenByBatch
+                                                              : m_guard.reasonFor(targets[i]));
             result.records.clear();
             return result;
         }
         OutputRecord record{path, outputs[i].size, targets[i].exists};
         record.fate = targets[i].exists ? OutputRecord::Fate::Replaced : OutputRecord::Fate::New;
+        if (outputs[i].sameAsExisting) { // a run would leave that file as it is
+            record.fate = OutputRecord::Fate::Unchanged;
+            record.replaced = false;
+        }
         result.records.append(record);
     }
     for (const OutputRecord& record : std::as_const(result.records))

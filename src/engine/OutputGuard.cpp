@@ -56,13 +56,22 @@ bool OutputGuard::isProtectedSpelling(const fs::Handle& folder, const QByteArray
     return false;
 }
 
+OutputGuard::Reason OutputGuard::reasonFor(const fs::Target& target)
+{
+    resolve();
+    return target.identity && m_written.contains(*target.identity) ? Reason::WrittenByBatch
+                                                                   : Reason::FileOfBatch;
+}
+
 void OutputGuard::resolve()
 {
     for (const WrittenNames& written : std::as_const(m_unresolved)) {
         for (const QByteArray& name : written.names) {
             if (const std::optional<fs::FileIdentity> identity =
-                    fs::identityAt(*written.folder, name))
+                    fs::identityAt(*written.folder, name)) {
                 m_protected.insert(*identity);
+                m_written.insert(*identity);
+            }
         }
     }
     m_unresolved.clear();

@@ -38,6 +38,15 @@ public:
     // True when `name`, which stands in `folder`, is a file of the batch under another
     // spelling of its name, on a file system that folds case.
     bool isProtectedSpelling(const fs::Handle& folder, const QByteArray& name);
+    // Why a name was refused, for the user: the file at it is one of the batch's own, or
+    // an output an earlier file of the batch wrote.
+    enum class Reason
+    {
+        FileOfBatch,
+        WrittenByBatch,
+    };
+    // Asked of a name isProtected() or isProtectedSpelling() refused.
+    Reason reasonFor(const fs::Target& target);
 
 private:
     void resolve();
@@ -52,6 +61,7 @@ private:
     qsizetype m_namesFolded = 0;
     static constexpr qsizetype kUnresolvedFolders = 32;
     QSet<fs::FileIdentity> m_protected;
+    QSet<fs::FileIdentity> m_written; // the outputs among m_protected
     struct WrittenNames
     {
         std::shared_ptr<const fs::Handle> folder;

@@ -141,8 +141,7 @@ class Joiner
 public:
     Joiner(const QStringList& pieces, const BatchSettings& settings)
         : m_pieces(pieces), m_settings(settings),
-          m_report(settings, pieces.size(),
-                   [&pieces](qsizetype index) { return paths::lastComponent(pieces[index]); }),
+          m_report(settings, pieces.size(), [&pieces](qsizetype index) { return pieces[index]; }),
           m_commit(m_guard, settings.policy,
                    [](size_t count, const std::function<void(size_t)>& step) {
                        for (size_t i = 0; i < count; ++i)

@@ -51,7 +51,7 @@ Extracted extractGRP(const QByteArray& container, bool gzip)
     const quint64 length = ptc::payloadLength(fields.dataSize);
     const QByteArray payload = ptc::payloadOf(container).toByteArray();
     if (!gzip)
-        return {name + QLatin1StringView(ptc::kDataSuffix), payload};
+        return {name + QLatin1StringView(ptc::kDataSuffix), payload, false, decodesAsGzip(payload)};
 
     std::optional<Gunzipped> decoded = gunzippedMembers(gzipData(container, length));
     // Keeping only two bytes of the zero run cuts off the end of a stream whose length

@@ -22,6 +22,9 @@ struct Extracted
     // The gunzipped payload went on with bytes that are neither a gzip member nor zero
     // fill; they are not in `content`.
     bool trailingBytes = false;
+    // Left as it is (no gzip asked for), the payload is a gzip stream that decodes: the
+    // user may have meant to unpack it with gzip.
+    bool holdsGzip = false;
 };
 
 // A "GRP" container: the payload area as ".dat", or with `gzip` its gunzipped payload as

@@ -5,9 +5,12 @@
 #include "platform/FileSystem.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The trash as desktops share it: the home trash ($XDG_DATA_HOME/Trash, else
 // ~/.local/share/Trash) for a file on the home trash's file system; on another file system
@@ -47,9 +50,44 @@ std::optional<TrashEntry> moveToTrash(const TrashPlace& trash, const Handle& fol
                                       const QByteArray& entryName, const QString& originalPath,
                                       Error* error = nullptr);
 
+// The same for many entries of `folder` at once (a long series an output replaces), with
+// `originalPaths` beside `entryNames`: every .trashinfo is claimed first and they reach the
+// disk together, before any entry moves. One result per entry, none where its move failed
+// (nothing of it left in the trash); `error` tells the last failure.
+std::vector<std::optional<TrashEntry>> moveAllToTrash(const TrashPlace& trash, const Handle& folder,
+                                                      const QList<QByteArray>& entryNames,
+                                                      const QStringList& originalPaths,
+                                                      Error* error = nullptr);
+
 // Takes a trash entry back to `name` in `folder` if nothing stands there (never replaces),
-// and removes its .trashinfo; false, and the entry left in the trash, when it could not.
+// and removes its .trashinfo (unless `keepInfo`: one of several steps that may yet be taken
+// back, see returnToTrash); false, and the entry left in the trash, when it could not.
 bool restoreFromTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
-                      Error* error = nullptr);
+                      Error* error = nullptr, bool keepInfo = false);
+
+// Taking a batch back, whole or nothing per file, needs steps that can each be reversed.
+
+// The entry `name` of `folder` as it is now (not followed through a link).
+struct EntryState
+{
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    bool regularFile = false;
+};
+std::optional<EntryState> entryState(const Handle& folder, const QByteArray& name);
+// Renames `name` to a fresh hidden name in the same folder, and gives that name.
+std::optional<QByteArray> setAside(const Handle& folder, const QByteArray& name,
+                                   Error* error = nullptr);
+// Renames `hidden` back to `name`, if nothing took that name meanwhile.
+bool putBack(const Handle& folder, const QByteArray& hidden, const QByteArray& name,
+             Error* error = nullptr);
+// Removes the entry `name` of `folder` for good.
+bool removeEntry(const Handle& folder, const QByteArray& name, Error* error = nullptr);
+// Takes back a restoreFromTrash(..., keepInfo = true): `name` goes back to the trash entry.
+bool returnToTrash(const TrashEntry& entry, const Handle& folder, const QByteArray& name,
+                   Error* error = nullptr);
+// The entry restored for good: its .trashinfo goes.
+void forgetTrashInfo(const TrashEntry& entry);
 
 } // namespace ptcdrop::fs

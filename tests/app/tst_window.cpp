@@ -74,9 +74,10 @@ public:
     std::function<void(const Alert&)> onAlert;
 };
 
-Alert resourceAlert(const QString& tag)
+// The alert about `file`, a container whose tag is `tag`.
+Alert resourceAlert(const QString& file, const QString& tag)
 {
-    return Alert{QStringLiteral("Resource"), tag};
+    return Alert{QStringLiteral("Resource"), tag, {}, file};
 }
 
 std::unique_ptr<QMimeData> mimeFor(const QStringList& urls, const QString& text = {})
@@ -171,6 +172,9 @@ struct SeenBox
     qsizetype buttonCount;
     qsizetype visibleBoxes;
     std::optional<Qt::CursorShape> cursor;
+    // The text under the message (the file it is about), and the format it is shown in.
+    QString informative{};
+    std::optional<Qt::TextFormat> informativeFormat{};
 };
 
 // Closes every message box that becomes the active modal window, recording what it showed.
@@ -188,6 +192,11 @@ public:
                                 box->windowModality(), box->standardButtons(),
                                 box->buttons().size(), visibleMessageBoxes().size(),
                                 cursor ? std::optional(cursor->shape()) : std::nullopt});
+            seen.last().informative = box->informativeText();
+            // Qt's own name for the label under the text.
+            if (const auto* label =
+                    box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                seen.last().informativeFormat = label->textFormat();
             box->button(QMessageBox::Ok)->click();
         });
         m_timer.start(10);
@@ -501,7 +510,7 @@ void TestWindow::folderRefusesWholeBatch()
     QVERIFY(!progressShown);
     QVERIFY(!window.delegate.batches()->progressWindow()->isVisible());
     QVERIFY(!answer.accepted);
-    const QList<Alert> expected{Alert{QStringLiteral("Directory"), std::nullopt}};
+    const QList<Alert> expected{Alert{QStringLiteral("Directory"), std::nullopt, {}, folder}};
     QCOMPARE(window.alerts.alerts, expected);
     QCOMPARE(window.view().files(), batch);
     QCOMPARE(entries(dir.path()), before);
@@ -535,7 +544,9 @@ void TestWindow::filesConvertedInDropOrder()
 
     QVERIFY(answer.accepted);
     QCOMPARE(answer.action, Qt::LinkAction);
-    const QList<Alert> saveRefused{Alert{QStringLiteral("Save"), QStringLiteral("NOTES.ptc")}};
+    const QList<Alert> saveRefused{
+        Alert{QStringLiteral("Save"), QStringLiteral("NOTES.ptc"), qtTrId("Save.written"),
+              batch[1]}};
     QCOMPARE(window.alerts.alerts, saveRefused);
     QCOMPARE(window.view().files(), batch);
     const QByteArray container = readFile(dir.filePath(QStringLiteral("NOTES.ptc")));
@@ -572,7 +583,7 @@ void TestWindow::dropReturnsBeforeBatchEnds()
     QVERIFY(window.waitForBatch());
     QVERIFY(!outputDuringAlert);
     QVERIFY(QFile::exists(output));
-    QCOMPARE(window.alerts.alerts, QList<Alert>{resourceAlert(QStringLiteral("ZZZ"))});
+    QCOMPARE(window.alerts.alerts, QList<Alert>{resourceAlert(foreign, QStringLiteral("ZZZ"))});
     QCOMPARE(finished.count(), 1);
     QCOMPARE(window.summary(), QStringLiteral("Done: notes.txt → NOTES.ptc. 1 problem shown."));
     // Drags are taken again.
@@ -605,8 +616,8 @@ void TestWindow::nameThatIsNotTextIsRefused()
     QVERIFY(drop(window.view(), mime.get(), Qt::LinkAction).accepted);
     QVERIFY(window.waitForBatch());
 
-    const QList<Alert> expected{
-        Alert{QStringLiteral("Name"), ptcdrop::textOfBytes(root + "/\xff/a.txt")}};
+    const QString shown = ptcdrop::textOfBytes(root + "/\xff/a.txt");
+    const QList<Alert> expected{Alert{QStringLiteral("Name"), shown, {}, shown}};
     QCOMPARE(window.alerts.alerts, expected);
     QCOMPARE(allEntries(QFile::decodeName(twin)), twinBefore);
     QCOMPARE(readFile(QFile::decodeName(twin + "/A.ptc")), QByteArray("precious"));
@@ -631,7 +642,7 @@ void TestWindow::gzipSwitchReadPerFile()
     QVERIFY(drop(window.view(), mime.get(), Qt::LinkAction).accepted);
     QVERIFY(window.waitForBatch());
 
-    const QList<Alert> expected{resourceAlert(QStringLiteral("ZZZ"))};
+    const QList<Alert> expected{resourceAlert(foreign, QStringLiteral("ZZZ"))};
     QCOMPARE(window.alerts.alerts, expected);
     const QByteArray plain = readFile(dir.filePath(QStringLiteral("BEFORE.ptc")));
     const QByteArray gzipped = readFile(dir.filePath(QStringLiteral("AFTER.ptc")));
@@ -729,21 +740,28 @@ void TestWindow::messageBox_data()
     QTest::addColumn<std::optional<QString>>("argument");
     QTest::addColumn<bool>("duringBatch");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shownFile"); // under the text
 
     // clang-format off
     QTest::newRow("markup shown literally") << QStringLiteral("Save") << std::optional(QStringLiteral("<b>x</b>.txt")) << false
-        << QStringLiteral("The file “<b>x</b>.txt” could not be saved.");
+        << QStringLiteral("The file “<b>x</b>.txt” could not be saved.")
+        << QStringLiteral("/home/u/<i>notes</i>.txt") << QStringLiteral("/home/u/<i>notes</i>.txt");
     QTest::newRow("percent signs kept")     << QStringLiteral("Resource") << std::optional(QStringLiteral("%@%")) << true
-        << QStringLiteral("The container holds a resource of type “%@%”, which cannot be converted.");
+        << QStringLiteral("The container holds a resource of type “%@%”, which cannot be converted.")
+        << QStringLiteral("/tmp/100%.ptc") << QStringLiteral("/tmp/100%.ptc");
     QTest::newRow("controls shown escaped") << QStringLiteral("Save") << std::optional(u"a\nb\x1b[2J\u009b\u202e\\.txt"_qs) << false
-        << QStringLiteral("The file “a\\x0ab\\x1b[2J\\u009b\\u202e\\\\.txt” could not be saved.");
+        << QStringLiteral("The file “a\\x0ab\\x1b[2J\\u009b\\u202e\\\\.txt” could not be saved.")
+        << u"/tmp/a\nb\u202e.txt"_qs << QStringLiteral("/tmp/a\\x0ab\\u202e.txt");
     QTest::newRow("no argument")            << QStringLiteral("Directory") << std::optional<QString>() << true
-        << QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted.");
+        << QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted.")
+        << QStringLiteral("/home/u/Pictures") << QStringLiteral("/home/u/Pictures");
     QTest::newRow("key without text")       << QStringLiteral("NoSuchKey") << std::optional(QStringLiteral("arg")) << false
-        << QStringLiteral("NoSuchKey");
+        << QStringLiteral("NoSuchKey") << QString() << QString();
     // A piece of a gzip series cannot be gunzipped alone: the box says how to get the file.
     QTest::newRow("piece of a series")      << QStringLiteral("Unzip") << std::optional(QStringLiteral("NOTES_1.ptc")) << true
-        << QStringLiteral("The payload of “NOTES_1.ptc” could not be decompressed. If it is one piece of a longer series, join the whole series with File › Join Pieces… (ptcdrop-cli --join).");
+        << QStringLiteral("The payload of “NOTES_1.ptc” could not be decompressed. If it is one piece of a longer series, join the whole series with File › Join Pieces… (ptcdrop-cli --join).")
+        << QStringLiteral("NOTES_1.ptc") << QStringLiteral("NOTES_1.ptc");
     // clang-format on
 }
 
@@ -753,16 +771,23 @@ void TestWindow::messageBox()
     QFETCH(std::optional<QString>, argument);
     QFETCH(bool, duringBatch);
     QFETCH(QString, expected);
+    QFETCH(QString, file);
+    QFETCH(QString, shownFile);
 
     if (duringBatch)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     BoxCloser closer;
-    ptcdrop::MessageBoxAlert().alert(Alert{key, argument});
+    ptcdrop::MessageBoxAlert().alert(Alert{key, argument, {}, file});
 
     QCOMPARE(closer.seen.size(), 1);
     const SeenBox& box = closer.seen.first();
     QCOMPARE(box.text, expected);
     QCOMPARE(box.format, Qt::PlainText);
+    // The file the message is about, under it, escaped as the message's names are and shown
+    // as the characters it holds.
+    QCOMPARE(box.informative, shownFile);
+    if (!shownFile.isEmpty())
+        QCOMPARE(box.informativeFormat, std::optional(Qt::PlainText));
     QCOMPARE(box.title, QString());
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -1168,7 +1193,8 @@ void TestWindow::fileOpenEventConverts()
                 QFile::exists(dir.filePath(QStringLiteral("NOTES.ptc"))));
     QVERIFY(window.waitForBatch());
     if (withFolder) {
-        const QList<Alert> directory{Alert{QStringLiteral("Directory"), std::nullopt}};
+        const QList<Alert> directory{Alert{
+            QStringLiteral("Directory"), std::nullopt, {}, dir.filePath(QStringLiteral("folder"))}};
         QCOMPARE(window.alerts.alerts, directory);
         QCOMPARE(allEntries(dir.path()), before);
     } else {
@@ -1267,8 +1293,9 @@ void TestWindow::joinPiecesFromMenu()
         QCOMPARE(dialogTitle, QStringLiteral("on window"));
     }
     if (pieceMissing) {
-        QCOMPARE(window.alerts.alerts, (QList<Alert>{Alert{QStringLiteral("JoinMissing"),
-                                                           QStringLiteral("DATA_1.ptc")}}));
+        QCOMPARE(window.alerts.alerts,
+                 (QList<Alert>{Alert{
+                     QStringLiteral("JoinMissing"), QStringLiteral("DATA_1.ptc"), {}, chosen}}));
         QCOMPARE(allEntries(dir.path()), before);
     } else {
         QCOMPARE(window.alerts.alerts, QList<Alert>());
@@ -1440,7 +1467,8 @@ void TestWindow::convertFilesIsADrop()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QVERIFY(window.waitForBatch());
     if (withFolder) {
-        const QList<Alert> directory{Alert{QStringLiteral("Directory"), std::nullopt}};
+        const QList<Alert> directory{Alert{
+            QStringLiteral("Directory"), std::nullopt, {}, dir.filePath(QStringLiteral("folder"))}};
         QCOMPARE(window.alerts.alerts, directory);
         QCOMPARE(allEntries(dir.path()), before);
         QCOMPARE(window.summary(), QStringLiteral("Done: nothing was written. 1 problem shown."));

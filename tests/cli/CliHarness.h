@@ -27,50 +27,77 @@ using Files = QMap<QString, QByteArray>;
 
 inline const QString kTry = QStringLiteral("Try 'ptcdrop-cli --help' for more information.");
 
+// A usage error or another line about no one file.
 inline QString alertLine(const QString& text)
 {
     return QStringLiteral("ptcdrop-cli: ") + text;
 }
 
-// The English texts of the string table, as a user reads them.
-inline QString directoryLine()
+// A message about `file` (as it was given): "ptcdrop-cli: FILE: TEXT".
+inline QString fileLine(const QString& file, const QString& text)
 {
-    return alertLine(
+    return alertLine(file + QStringLiteral(": ") + text);
+}
+
+inline QString lastComponent(const QString& file)
+{
+    return file.section(u'/', -1);
+}
+
+// The English texts of the string table, as a user reads them.
+inline QString directoryLine(const QString& folder)
+{
+    return fileLine(
+        folder,
         QStringLiteral("Folders cannot be converted. Drop files only; nothing was converted."));
 }
-inline QString resourceLine(const QString& tag)
+inline QString resourceLine(const QString& file, const QString& tag)
 {
-    return alertLine(
+    return fileLine(
+        file,
         QStringLiteral("The container holds a resource of type “%1”, which cannot be converted.")
             .arg(tag));
 }
 // With `error`, the system's reason follows the text, as the program shows it.
-inline QString saveLine(const QString& name, int error = 0)
+inline QString saveLine(const QString& file, const QString& name, int error = 0)
 {
-    QString line = alertLine(QStringLiteral("The file “%1” could not be saved.").arg(name));
+    QString line = fileLine(file, QStringLiteral("The file “%1” could not be saved.").arg(name));
     if (error != 0)
         line += u' ' + QString::fromLocal8Bit(std::strerror(error));
     return line;
 }
-inline QString unzipLine(const QString& name)
+// A name refused for the batch's sake: an earlier file of it wrote the name, or the name is
+// one of its own files.
+inline QString writtenLine(const QString& file, const QString& name)
 {
-    return alertLine(QStringLiteral("The payload of “%1” could not be decompressed. If it is one "
-                                    "piece of a longer series, join the whole series with File › "
-                                    "Join Pieces… (ptcdrop-cli --join).")
-                         .arg(name));
+    return saveLine(file, name) + QStringLiteral(" An earlier file of this batch wrote it.");
 }
-inline QString readLine(const QString& name)
+inline QString ownFileLine(const QString& file, const QString& name)
 {
-    return alertLine(
-        QStringLiteral("The file “%1” could not be read; it was not converted.").arg(name));
+    return saveLine(file, name) + QStringLiteral(" It is one of the files of this batch.");
+}
+inline QString unzipLine(const QString& file)
+{
+    return fileLine(file,
+                    QStringLiteral("The payload of “%1” could not be decompressed. If it is one "
+                                   "piece of a longer series, join the whole series with File › "
+                                   "Join Pieces… (ptcdrop-cli --join).")
+                        .arg(lastComponent(file)));
+}
+inline QString readLine(const QString& file)
+{
+    return fileLine(file, QStringLiteral("The file “%1” could not be read; it was not converted.")
+                              .arg(lastComponent(file)));
 }
 
+// A name that is not text is the file its message is about, shown as the message shows it.
 inline QString nameLine(const QString& shown)
 {
-    return alertLine(QStringLiteral("The name “%1” is not valid UTF-8 text (the bytes shown as "
-                                    "\\xNN), so it could name another file; nothing was "
-                                    "converted.")
-                         .arg(shown));
+    return fileLine(shown,
+                    QStringLiteral("The name “%1” is not valid UTF-8 text (the bytes shown as "
+                                   "\\xNN), so it could name another file; nothing was "
+                                   "converted.")
+                        .arg(shown));
 }
 
 inline QByteArray padded(QByteArray bytes, qsizetype length)

@@ -87,24 +87,24 @@ void TestCli::convert_data()
     QTest::newRow("unknown tag in the middle")
         << Files{{"a.txt", "A"}, {"z.ptc", unknown}, {"b.txt", "B"}} << QStringList() << QString()
         << QStringList{"a.txt", "z.ptc", "b.txt"}
-        << 1 << QStringList{resourceLine("ZZZ")}
+        << 1 << QStringList{resourceLine("z.ptc", "ZZZ")}
         << Files{{"A.ptc", convertDataToPTC("A", "A")}, {"B.ptc", convertDataToPTC("B", "B")}};
     QTest::newRow("alerts in batch order")
         << Files{{"z.ptc", unknown}, {"ab.ptc", ab}} << QStringList() << QString()
         << QStringList{"--gzip", "gone.txt", "z.ptc", "ab.ptc"}
-        << 1 << QStringList{readLine("gone.txt"), resourceLine("ZZZ"), unzipLine("ab.ptc")}
+        << 1 << QStringList{readLine("gone.txt"), resourceLine("z.ptc", "ZZZ"), unzipLine("ab.ptc")}
         << Files();
     QTest::newRow("output blocked by a folder")
         << Files{{"notes.txt", hello}} << QStringList{"NOTES.ptc"} << QString()
         << QStringList{"notes.txt"}
-        << 1 << QStringList{saveLine("NOTES.ptc", EISDIR)} << Files();
+        << 1 << QStringList{saveLine("notes.txt", "NOTES.ptc", EISDIR)} << Files();
     QTest::newRow("output would replace a dropped file")
         << Files{{"notes.txt", hello}, {"NOTES.ptc", "not a container"}} << QStringList()
         << QString() << QStringList{"notes.txt", "NOTES.ptc"}
-        << 1 << QStringList{saveLine("NOTES.ptc"), saveLine("NOTES.ptc")} << Files();
+        << 1 << QStringList{ownFileLine("notes.txt", "NOTES.ptc"), ownFileLine("NOTES.ptc", "NOTES.ptc")} << Files();
     QTest::newRow("folder in the batch")
         << Files{{"a.txt", "A"}} << QStringList{"sub"} << QString() << QStringList{"a.txt", "sub"}
-        << 1 << QStringList{directoryLine()} << Files();
+        << 1 << QStringList{directoryLine("sub")} << Files();
     QTest::newRow("dash file after --")
         << Files{{"-x", "dash"}} << QStringList() << QString() << QStringList{"--", "-x"}
         << 0 << QStringList() << Files{{"-X.ptc", convertDataToPTC("dash", "-X")}};
@@ -846,8 +846,8 @@ void TestCli::fileSizeLimitMidBatch()
         const rlimit limit{40960, 40960};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    QCOMPARE(run.errLines,
-             QStringList({saveLine("BIG_0.ptc", EFBIG), saveLine("AFTER.ptc", EFBIG)}));
+    QCOMPARE(run.errLines, QStringList({saveLine("big.bin", "BIG_0.ptc", EFBIG),
+                                        saveLine("after.txt", "AFTER.ptc", EFBIG)}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }
@@ -876,7 +876,7 @@ void TestCli::batchCollisions_data()
         return pieces;
     };
     // One message for the later file, naming its first output refused.
-    const QStringList reportingLines{saveLine(QStringLiteral("REPOR_0.ptc"))};
+    const QStringList reportingLines{writtenLine("reporting.doc", "REPOR_0.ptc")};
     const QByteArray first = convertDataToPTC("first", "SAME");
     const QByteArray second = convertDataToPTC("second", "SAME");
 
@@ -884,7 +884,7 @@ void TestCli::batchCollisions_data()
     QTest::newRow("two sources, one container name")
         << Files{{"notes.txt", "text"}, {"notes.md", "markdown"}}
         << QStringList{"notes.txt", "notes.md"}
-        << QStringList{saveLine("NOTES.ptc")}
+        << QStringList{writtenLine("notes.md", "NOTES.ptc")}
         << Files{{"NOTES.ptc", convertDataToPTC("text", "NOTES")}};
     QTest::newRow("two series of one base name")
         << Files{{"report.pdf", report}, {"reporting.doc", reporting}}
@@ -894,17 +894,17 @@ void TestCli::batchCollisions_data()
     QTest::newRow("plain .ptc files in two letter cases")
         << Files{{"b.ptc", "lower"}, {"B.PTC", "upper"}}
         << QStringList{"b.ptc", "B.PTC"}
-        << QStringList{saveLine("B.ptc")}
+        << QStringList{writtenLine("B.PTC", "B.ptc")}
         << Files{{"B.ptc", convertDataToPTC("lower", "B")}};
     QTest::newRow("two containers with one name field")
         << Files{{"one.ptc", first}, {"two.ptc", second}}
         << QStringList{"one.ptc", "two.ptc"}
-        << QStringList{saveLine("SAME.dat")}
+        << QStringList{writtenLine("two.ptc", "SAME.dat")}
         << Files{{"SAME.dat", padded("first", ptc::kPayloadSize)}};
     QTest::newRow("the later file of three still written")
         << Files{{"notes.txt", "text"}, {"notes.md", "markdown"}, {"other.txt", "other"}}
         << QStringList{"notes.txt", "notes.md", "other.txt"}
-        << QStringList{saveLine("NOTES.ptc")}
+        << QStringList{writtenLine("notes.md", "NOTES.ptc")}
         << Files{{"NOTES.ptc", convertDataToPTC("text", "NOTES")},
                  {"OTHER.ptc", convertDataToPTC("other", "OTHER")}};
     QTest::newRow("an earlier batch's output is replaced")
@@ -1045,7 +1045,7 @@ void TestCli::jobsGiveTheSameResults()
             baseline = run.errLines;
             baselineTree = tree;
             QVERIFY(run.errLines.contains(readLine("missing.txt")));
-            QVERIFY(run.errLines.contains(saveLine("NOTES.ptc")));
+            QVERIFY(run.errLines.contains(writtenLine("notes.md", "NOTES.ptc")));
             QVERIFY(tree.size() > files.size() + 10);
             continue;
         }
@@ -1120,7 +1120,7 @@ void TestCli::jobsGiveTheSameResultsForLargeGzipFiles()
             baselineTree = tree;
             QCOMPARE(baseline.size(), 3);
             QCOMPARE(baseline[0], readLine("missing.txt"));
-            QVERIFY(baseline[2].startsWith(saveLine("C_0.ptc").section(u'“', 0, 0)));
+            QVERIFY(baseline[2].startsWith(saveLine("c.md", "C_0.ptc").section(u'“', 0, 0)));
             QVERIFY(tree.contains("A_17.ptc") && tree.contains("B_42.ptc") &&
                     tree.contains("D_11.ptc"));
             continue;

@@ -4,6 +4,7 @@
 // --output-dir, the German texts and the bash completion.
 #include "CliHarness.h"
 #include "TestFiles.h"
+#include "codec/Gzip.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,11 +17,11 @@
 
 namespace {
 
-QString existsLine(const QString& name)
+QString existsLine(const QString& file, const QString& name)
 {
-    return alertLine(
-        QStringLiteral("“%1” already exists and is kept; nothing was written for this file.")
-            .arg(name));
+    return fileLine(
+        file, QStringLiteral("“%1” already exists and is kept; nothing was written for this file.")
+                  .arg(name));
 }
 
 QByteArray noise(qsizetype size, quint32 state)
@@ -81,7 +82,8 @@ VariedBatch variedBatch()
     // clang-format on
     for (const Expected& file : std::as_const(batch.expected))
         batch.arguments.append(file.source);
-    batch.errLines = {readLine("gone.txt"), resourceLine("ZZZ"), saveLine("NEW.ptc")};
+    batch.errLines = {readLine("gone.txt"), resourceLine("odd.ptc", "ZZZ"),
+                      writtenLine("new.md", "NEW.ptc")};
     return batch;
 }
 
@@ -191,6 +193,8 @@ private slots:
     void dryRunListsWhatARunWrites();
     void joinReports();
     void jsonOfARefusedBatch();
+    void gzipHint_data();
+    void gzipHint();
     void listingOutputFailure_data();
     void listingOutputFailure();
     void noClobberKeepsEveryByte_data();
@@ -256,12 +260,14 @@ void TestCliReport::reportsAgreeWithDisk()
             QCOMPARE(output.size, qint64(after.value(output.path).size()));
             QCOMPARE(output.replaced, before.contains(output.path));
             expectedTree.insert(output.path, after.value(output.path));
-            listed.append(expected.source + " -> " + output.path);
+            listed.append(expected.source + " -> " + output.path +
+                          (output.replaced ? " (replaced a file)" : " (new)"));
         }
         QCOMPARE(paths, expected.outputs);
         for (const QJsonValue& value : object.value("problems").toArray()) {
             const QJsonObject problem = value.toObject();
-            shown.append(alertLine(problem.value("text").toString()));
+            shown.append(
+                fileLine(problem.value("file").toString(), problem.value("text").toString()));
             QVERIFY(problem.contains("argument"));
         }
     }
@@ -347,7 +353,9 @@ void TestCliReport::joinReports()
                               {"LONE_2.ptc", convertDataToPTC("lone", "LONE_2")}}));
     const Files before = snapshot(dir.path());
     const QStringList pieces{"SER_1.ptc", "LONE_1.ptc"};
-    const QString missing = alertLine(
+    // The message names the piece given; its text, the piece at fault.
+    const QString missing = fileLine(
+        "LONE_1.ptc",
         QStringLiteral("The piece “LONE_0.ptc” of the series is missing; nothing was joined."));
 
     const Run plan = runCli(QStringList{"--join", "--dry-run"} + pieces, dir.path());
@@ -371,7 +379,7 @@ void TestCliReport::joinReports()
     QCOMPARE(readFile(dir.filePath("SER.dat")), first + padded("tail", ptc::kPayloadSize));
 
     const Run verbose = runCli(QStringList{"--join", "-v"} + pieces, dir.path());
-    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat\n"));
+    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat (replaced a file)\n"));
 }
 
 // A batch refused whole (a folder among the files) is one object that names no file.
@@ -381,7 +389,7 @@ void TestCliReport::jsonOfARefusedBatch()
     QVERIFY(dir.isValid());
     QVERIFY(createFiles(dir.path(), {"sub"}, Files{{"a.txt", "A"}}));
     const Run run = runCli({"--json", "a.txt", "sub"}, dir.path());
-    QCOMPARE(run.errLines, QStringList{directoryLine()});
+    QCOMPARE(run.errLines, QStringList{directoryLine("sub")});
     QCOMPARE(run.exitCode, 1);
     const QList<QJsonObject> objects = jsonLines(run.out);
     QCOMPARE(objects.size(), 1);
@@ -392,7 +400,81 @@ void TestCliReport::jsonOfARefusedBatch()
     const QJsonObject problem = objects[0].value("problems").toArray()[0].toObject();
     QCOMPARE(problem.value("key").toString(), QStringLiteral("Directory"));
     QVERIFY(problem.value("argument").isNull());
-    QCOMPARE(alertLine(problem.value("text").toString()), directoryLine());
+    QCOMPARE(fileLine(problem.value("file").toString(), problem.value("text").toString()),
+             directoryLine("sub"));
+}
+
+void TestCliReport::gzipHint_data()
+{
+    QTest::addColumn<QByteArray>("container");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("hinted");
+
+    QByteArray text;
+    while (text.size() < 20000)
+        text += "a line of the notes, " + QByteArray::number(text.size()) + '\n';
+    const QByteArray gzipped = *gzippedData(text);
+    // A stream longer than one payload: its first piece alone does not decode.
+    const QByteArray series = *gzippedData(noise(2 * ptc::kPayloadSize, 5));
+    QByteArray damaged = gzipped;
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+
+    // clang-format off
+    QTest::newRow("gzip data, switch off")       << convertDataToPTC(gzipped, "NOTES") << QStringList() << "NOTES.dat" << true;
+    QTest::newRow("a short source's gzip data")  << convertDataToPTC(*gzippedData("hi"), "HI") << QStringList() << "HI.dat" << true;
+    QTest::newRow("gzip data, switch on")        << convertDataToPTC(gzipped, "NOTES") << QStringList{"--gzip"} << "NOTES.txt" << false;
+    QTest::newRow("plain data")                  << convertDataToPTC(text, "NOTES") << QStringList() << "NOTES.dat" << false;
+    QTest::newRow("a series' first piece")       << convertDataToPTC(series.first(ptc::kPayloadSize), "SER_0") << QStringList() << "SER_0.dat" << false;
+    QTest::newRow("damaged gzip data")           << convertDataToPTC(damaged, "NOTES") << QStringList() << "NOTES.dat" << false;
+    // clang-format on
+}
+
+// A container whose payload is gzip data, unpacked without --gzip: the .dat is written as
+// ever, and --verbose, --dry-run and --json add a hint that --gzip gives the text. Nothing
+// else gets one: not a payload that is no gzip stream, nor one that does not decode whole.
+void TestCliReport::gzipHint()
+{
+    QFETCH(QByteArray, container);
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(bool, hinted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(createFiles(dir.path(), {}, Files{{"box.ptc", container}}));
+    const QString hint =
+        QStringLiteral("box.ptc: “%1” holds gzip data. Unpack the container again with “Gzip when "
+                       "packing, gunzip when unpacking” ticked (ptcdrop-cli --gzip) to get its "
+                       "text.")
+            .arg(output);
+    const QStringList hints = hinted ? QStringList{hint} : QStringList();
+
+    const Run plan = runCli(options + QStringList{"--dry-run", "box.ptc"}, dir.path());
+    QCOMPARE(QString::fromUtf8(plan.out).split(u'\n', Qt::SkipEmptyParts),
+             QStringList{"box.ptc -> " + output + " (new)"} + hints);
+    const Run verbose = runCli(options + QStringList{"-v", "box.ptc"}, dir.path());
+    QCOMPARE(verbose.errLines, QStringList());
+    QCOMPARE(verbose.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(verbose.out).split(u'\n', Qt::SkipEmptyParts),
+             QStringList{"box.ptc -> " + output + " (new)"} + hints);
+    if (output.endsWith(".dat")) // the payload as it stands, hint or not
+        QCOMPARE(readFile(dir.filePath(output)), ptc::payloadOf(container).toByteArray());
+
+    const Run json = runCli(options + QStringList{"--json", "box.ptc"}, dir.path());
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QCOMPARE(objects.size(), 1);
+    const QJsonArray told = objects[0].value("hints").toArray();
+    QCOMPARE(told.size(), hinted ? 1 : 0);
+    if (hinted) {
+        const QJsonObject object = told[0].toObject();
+        QCOMPARE(object.value("key").toString(), QStringLiteral("GzipData"));
+        QCOMPARE(object.value("argument").toString(), output);
+        QCOMPARE(object.value("file").toString(), QStringLiteral("box.ptc"));
+        QCOMPARE(fileLine(object.value("file").toString(), object.value("text").toString()),
+                 alertLine(hint));
+    }
+    QCOMPARE(objects[0].value("problems").toArray().size(), 0);
 }
 
 void TestCliReport::listingOutputFailure_data()
@@ -478,7 +560,8 @@ void TestCliReport::noClobberKeepsEveryByte()
 
     const Run run = runCli(
         {"--jobs", jobs, "--no-clobber", "new.txt", "old.txt", "big.bin", "ab.ptc"}, dir.path());
-    QCOMPARE(run.errLines, (QStringList{existsLine("OLD.ptc"), existsLine("BIG_1.ptc")}));
+    QCOMPARE(run.errLines,
+             (QStringList{existsLine("old.txt", "OLD.ptc"), existsLine("big.bin", "BIG_1.ptc")}));
     QCOMPARE(run.exitCode, 1);
     compareTrees(snapshot(dir.path()), expected);
 }
@@ -532,7 +615,7 @@ void TestCliReport::outputDirGivesTheSameBytes()
     const QStringList lines = QString::fromUtf8(into.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     for (const QString& line : lines) {
-        const QString path = line.section(QStringLiteral(" -> "), 1);
+        const QString path = line.section(QStringLiteral(" -> "), 1).section(u' ', 0, 0);
         QCOMPARE(QFileInfo(intoDir.filePath(path)).canonicalPath(), out);
     }
 }
@@ -552,17 +635,17 @@ void TestCliReport::outputDirRules_data()
     QTest::newRow("two sources, one name")
         << Files{{"a/notes.txt", "one"}, {"b/notes.txt", "two"}}
         << QStringList{"a/notes.txt", "b/notes.txt"}
-        << QStringList{saveLine("NOTES.ptc")}
+        << QStringList{writtenLine("b/notes.txt", "NOTES.ptc")}
         << Files{{"out/NOTES.ptc", convertDataToPTC("one", "NOTES")}};
     QTest::newRow("an output would replace a file of the batch")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "a plain file of the batch"}}
         << QStringList{"a/x.txt", "out/X.ptc"}
-        << QStringList{saveLine("X.ptc"), saveLine("X.ptc")}
+        << QStringList{ownFileLine("a/x.txt", "X.ptc"), ownFileLine("out/X.ptc", "X.ptc")}
         << Files();
     QTest::newRow("a series with one piece taken by the batch")
         << Files{{"a/big.bin", big}, {"out/BIG_1.ptc", "a plain file of the batch"}}
         << QStringList{"a/big.bin", "out/BIG_1.ptc"}
-        << QStringList{saveLine("BIG_1.ptc"), saveLine("BIG_1.ptc")}
+        << QStringList{ownFileLine("a/big.bin", "BIG_1.ptc"), ownFileLine("out/BIG_1.ptc", "BIG_1.ptc")}
         << Files();
     QTest::newRow("a file of an earlier run is replaced")
         << Files{{"a/x.txt", "X"}, {"out/X.ptc", "older"}}
@@ -680,6 +763,9 @@ void TestCliReport::localized_data()
     QTest::newRow("German dry run")
         << "de_DE.UTF-8" << QStringList{"--dry-run", "a.txt"} << 0
         << QStringList{"a.txt -> A.ptc (neu)\n"} << QStringList();
+    QTest::newRow("German listing of a run")
+        << "de_DE.UTF-8" << QStringList{"-v", "a.txt"} << 0
+        << QStringList{"a.txt -> A.ptc (neu)\n"} << QStringList();
     // clang-format on
 }
 
@@ -748,7 +834,8 @@ offer ptcdrop-cli -- --j
     QCOMPARE(QString::fromUtf8(offered.out).split(u'\n'),
              (QStringList{"--no-clobber --no-progress ",
                           "-- --dry-run --gzip --help --inspect --jobs --join --json "
-                          "--no-clobber --no-progress --output-dir --verbose --version -h -o -v ",
+                          "--no-clobber --no-progress --output-dir --trash --verbose --version "
+                          "-h -o -v ",
                           "A.ptc b.PTC c.txt sub ", "A.ptc b.PTC sub ", "A.ptc b.PTC sub ", "sub ",
                           "1 2 4 8 ", " ", ""}));
 }

@@ -31,6 +31,9 @@ public:
                 line += u' ' + output.section(u'/', -1);
             outcomes.append(line);
             outputs.append(outcome.outputs);
+            for (const ptcdrop::Alert& hint : outcome.hints)
+                hints.append(hint.file + u' ' + hint.key + u' ' +
+                             hint.argument.value_or(QString()));
         });
     }
     ConversionHarness(const ConversionHarness&) = delete;
@@ -42,6 +45,7 @@ public:
         if (alert.argument)
             line += u' ' + *alert.argument;
         alerts.append(line);
+        alertFiles.append(alert.file);
         note(QStringLiteral("alert ") + line);
     }
 
@@ -59,10 +63,13 @@ public:
     QList<bool> queuedSwitch;
     int switchReads = 0;
     QStringList alerts;
+    QStringList alertFiles; // the file each alert is about, in the same order
     QStringList log;
     // Each file's outcome as "index OUTPUT...", and every output path told, in order.
     QStringList outcomes;
     QStringList outputs;
+    // Each hint of an outcome as "FILE Key argument".
+    QStringList hints;
     ptcdrop::Conversion conversion;
 
 private:

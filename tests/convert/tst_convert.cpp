@@ -10,6 +10,7 @@
 #include "engine/Messages.h"
 #include "format/Naming.h"
 #include "format/PathRules.h"
+#include "format/PtcFormat.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
@@ -308,6 +309,8 @@ private slots:
 
     void emptyBatch();
     void unknownTagInMiddle();
+    void alertsNameTheirFile_data();
+    void alertsNameTheirFile();
     void damagedContainers_data();
     void damagedContainers();
     void eventsOverABatch();
@@ -1223,6 +1226,66 @@ void TestConvert::unknownTagInMiddle()
     QCOMPARE(readFile(dir.filePath("A.ptc")), convertDataToPTC("first", "A"));
     QCOMPARE(readFile(dir.filePath("B.ptc")), convertDataToPTC("third", "B"));
     QCOMPARE(readFile(dir.filePath("odd.ptc")), odd);
+}
+
+void TestConvert::alertsNameTheirFile_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one job") << 1;
+    QTest::newRow("three jobs") << 3;
+}
+
+// Every alert names the file it is about as the batch was given it, whichever thread
+// prepared the file; the folder refusal names the folder; a hint names its file too.
+void TestConvert::alertsNameTheirFile()
+{
+    QFETCH(int, jobs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray gzipped = *gzippedData(prose(3000));
+    const QMap<QString, QByteArray> files{
+        {"a.txt", "first"},
+        {"odd.ptc", patched(convertDataToPTC("x", "ODD"), 45, "XYZ")},
+        {"plain.ptc", convertDataToPTC("abc", "PLAIN")},
+        {"trail.ptc", convertDataToPTC(gzipped + "JUNK", "TRAIL")},
+        {"notes.txt", "text"},
+        {"notes.md", "markdown"}, // packs to NOTES.ptc as notes.txt does
+    };
+    for (auto it = files.begin(); it != files.end(); ++it)
+        QVERIFY(writeFile(dir.filePath(it.key()), it.value()));
+    const auto paths = [&](const QStringList& names) {
+        QStringList all;
+        for (const QString& name : names)
+            all.append(dir.filePath(name));
+        return all;
+    };
+
+    ConversionHarness harness;
+    harness.gzip = true;
+    harness.conversion.setJobs(jobs);
+    harness.conversion.convertDrop(
+        paths({"a.txt", "gone.txt", "odd.ptc", "plain.ptc", "trail.ptc", "notes.txt", "notes.md"}));
+    QCOMPARE(harness.alerts, (QStringList{"Read gone.txt", "Resource XYZ", "Unzip plain.ptc",
+                                          "Trailing trail.ptc", "Save NOTES.ptc"}));
+    QCOMPARE(harness.alertFiles,
+             paths({"gone.txt", "odd.ptc", "plain.ptc", "trail.ptc", "notes.md"}));
+    QCOMPARE(harness.hints, QStringList());
+
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    ConversionHarness folder;
+    folder.conversion.convertDrop(paths({"a.txt", "sub", "odd.ptc"}));
+    QCOMPARE(folder.alerts, QStringList{"Directory"});
+    QCOMPARE(folder.alertFiles, paths({"sub"}));
+
+    QVERIFY(writeFile(dir.filePath("gz.ptc"), convertDataToPTC(gzipped, "GZ")));
+    ConversionHarness off;
+    off.conversion.setJobs(jobs);
+    off.conversion.convertFiles(paths({"plain.ptc", "gz.ptc"}));
+    QCOMPARE(off.alerts, QStringList());
+    QCOMPARE(off.hints, QStringList{dir.filePath("gz.ptc") + " GzipData GZ.dat"});
+    // The .dat is the payload as ever.
+    QCOMPARE(readFile(dir.filePath("GZ.dat")),
+             gzipped + zeros(ptcdrop::ptc::kPayloadSize - gzipped.size()));
 }
 
 // A file named ".ptc" with the signature is a container even when its tag is empty or the

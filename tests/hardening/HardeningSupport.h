@@ -28,11 +28,14 @@ public:
     QList<ptcdrop::Alert> alerts;
 };
 
-// With `error`, the alert carries the system's reason for it.
-inline ptcdrop::Alert alertOf(const char* key, const QString& argument, int error = 0)
+// The alert about `file` (as the batch was given it); with `error`, it carries the system's
+// reason for it.
+inline ptcdrop::Alert alertOf(const QString& file, const char* key, const QString& argument,
+                              int error = 0)
 {
     return ptcdrop::Alert{QString::fromLatin1(key), argument,
-                          error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString()};
+                          error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString(),
+                          file};
 }
 
 // Every entry below `root` (hidden ones and links included, links not followed) with
@@ -72,13 +75,18 @@ inline bool isWellFormedContainer(const QByteArray& bytes)
            bytes.mid(kDigestOffset, kDigestLength) == ptcdrop::containerDigest(bytes);
 }
 
-// The line ptcdrop-cli prints for an alert (with the system's reason for `error`).
-inline QString cliLine(const char* key, const std::optional<QString>& argument, int error = 0)
+// The line ptcdrop-cli prints for an alert about `file` (with the system's reason for
+// `error`; with `why`, the reason a name was refused instead, a key of the string table).
+inline QString cliLine(const QString& file, const char* key, const std::optional<QString>& argument,
+                       int error = 0, const char* why = nullptr)
 {
     ptcdrop::Alert alert{QString::fromLatin1(key), argument};
     if (error != 0)
         alert.reason = QString::fromLocal8Bit(std::strerror(error));
-    return QStringLiteral("ptcdrop-cli: ") + ptcdrop::messageText(alert);
+    if (why)
+        alert.reason = qtTrId(why);
+    return QStringLiteral("ptcdrop-cli: ") + file + QStringLiteral(": ") +
+           ptcdrop::messageText(alert);
 }
 
 struct CliRun

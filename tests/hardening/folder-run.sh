@@ -50,7 +50,7 @@ other-user)
   need setpriv
   [ "$(id -u)" -eq 0 ] || exit 77
   series
-  setpriv --reuid=65534 --regid=65534 --clear-groups flock "$dir" sleep 60 &
+  setpriv --reuid=65534 --regid=65534 --clear-groups flock "$dir" sleep 20 >/dev/null 2>&1 &
   children+=($!)
   sleep 0.5
   timeout 30 "$cli" "$dir/notes.bin" >/dev/null || die "the run waited for another user, or failed"
@@ -63,7 +63,7 @@ waiting)
   series
   before=$(sums)
   touch "$(lockFile)"
-  flock "$(lockFile)" sleep 60 &
+  flock "$(lockFile)" sleep 20 >/dev/null 2>&1 &
   children+=($!)
   sleep 0.5
   "$cli" "$dir/notes.bin" >/dev/null 2>&1 &

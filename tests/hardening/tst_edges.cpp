@@ -235,10 +235,12 @@ void EdgesTest::fullDisk()
     // depends on how the file system counts its blocks).
     QStringList candidates;
     if (join)
-        candidates.append(cliLine(keys::kSave, QStringLiteral("DATA.dat"), ENOSPC));
+        candidates.append(cliLine(disk + QStringLiteral("/DATA_0.ptc"), keys::kSave,
+                                  QStringLiteral("DATA.dat"), ENOSPC));
     else
         for (int i = 0; i < 3; ++i)
-            candidates.append(cliLine(keys::kSave, QStringLiteral("DATA_%1.ptc").arg(i), ENOSPC));
+            candidates.append(cliLine(disk + QStringLiteral("/data.bin"), keys::kSave,
+                                      QStringLiteral("DATA_%1.ptc").arg(i), ENOSPC));
     QVERIFY2(candidates.contains(run.errorLines.first()), qPrintable(run.errorLines.first()));
     // Exactly what was there: no piece of the new version, no temporary file.
     QCOMPARE(snapshot(disk), before);
@@ -504,7 +506,9 @@ void EdgesTest::caseFoldingGuard()
         {QStringLiteral("notes.ptc"), container},
         {QStringLiteral("INNER.dat"), container.mid(ptc::kHeaderSize)}};
     if (fat) {
-        QCOMPARE(run.errorLines, QStringList{cliLine(keys::kSave, QStringLiteral("NOTES.ptc"))});
+        QCOMPARE(run.errorLines,
+                 QStringList{cliLine(folder + QStringLiteral("/notes.txt"), keys::kSave,
+                                     QStringLiteral("NOTES.ptc"), 0, keys::kSaveBatchFile)});
         QCOMPARE(run.exitCode, 1);
     } else {
         QCOMPARE(run.errorLines, QStringList());

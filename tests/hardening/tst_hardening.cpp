@@ -169,7 +169,8 @@ void HardeningTest::fullTmpfsMidBatch()
             QVERIFY(isWellFormedContainer(after.take(output)));
             ++written;
         } else {
-            expectedAlerts.append(alertOf(keys::kSave, output, ENOSPC));
+            expectedAlerts.append(
+                alertOf(disk + u'/' + stem + QStringLiteral(".txt"), keys::kSave, output, ENOSPC));
         }
     }
     QCOMPARE(sink.alerts, expectedAlerts);
@@ -204,8 +205,8 @@ void HardeningTest::fileSizeLimitMidBatch()
     QVERIFY(run.finished);
     // The gzipped large file is small enough for one piece.
     QCOMPARE(run.errorLines,
-             QStringList({cliLine(keys::kSave, QStringLiteral("NOTES.ptc"), EFBIG),
-                          cliLine(keys::kSave, QStringLiteral("LARGE.ptc"), EFBIG)}));
+             QStringList({cliLine(notes, keys::kSave, QStringLiteral("NOTES.ptc"), EFBIG),
+                          cliLine(large, keys::kSave, QStringLiteral("LARGE.ptc"), EFBIG)}));
     QCOMPARE(run.exitCode, 1);
 
     QMap<QString, QByteArray> after = snapshot(dir.path());
@@ -314,7 +315,7 @@ void HardeningTest::overlongPaths()
     RecordingSink sink;
     Conversion conversion(sink, [] { return false; });
     conversion.convertFiles({path});
-    QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, fileName)}));
+    QCOMPARE(sink.alerts, QList<Alert>({alertOf(path, keys::kRead, fileName)}));
     if (deep) {
         struct stat info
         {
@@ -375,7 +376,7 @@ void HardeningTest::sourceChangesAfterClassification()
     else
         conversion.writePTCFormatToFile(path);
 
-    QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, source)}));
+    QCOMPARE(sink.alerts, QList<Alert>({alertOf(path, keys::kRead, source)}));
     QCOMPARE(snapshot(dir.path()), before);
 }
 
@@ -399,7 +400,7 @@ void HardeningTest::sourceVanishesMidBatch()
     });
     conversion.convertFiles(batch);
 
-    QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, QStringLiteral("b.ptc"))}));
+    QCOMPARE(sink.alerts, QList<Alert>({alertOf(batch[1], keys::kRead, QStringLiteral("b.ptc"))}));
     QMap<QString, QByteArray> after = snapshot(dir.path());
     QCOMPARE(after.take(QStringLiteral("a.txt")), QByteArray("first"));
     QCOMPARE(after.take(QStringLiteral("c.txt")), QByteArray("third"));
@@ -437,9 +438,10 @@ void HardeningTest::specialFilesNeverHang()
         arguments.prepend(QStringLiteral("--gzip"));
     const CliRun run = runCli(arguments, 20000);
     QVERIFY2(run.finished, "ptcdrop-cli blocked on a FIFO or device");
-    QCOMPARE(run.errorLines, QStringList({cliLine(keys::kRead, QStringLiteral("pipe.txt")),
-                                          cliLine(keys::kRead, QStringLiteral("pipe.ptc")),
-                                          cliLine(keys::kRead, QStringLiteral("zero.ptc"))}));
+    QCOMPARE(run.errorLines,
+             QStringList({cliLine(fifoPlain, keys::kRead, QStringLiteral("pipe.txt")),
+                          cliLine(fifoContainer, keys::kRead, QStringLiteral("pipe.ptc")),
+                          cliLine(device, keys::kRead, QStringLiteral("zero.ptc"))}));
     QCOMPARE(run.exitCode, 1);
     QMap<QString, QByteArray> now = snapshot(dir.path());
     QVERIFY(now.remove(QStringLiteral("AFTER.ptc")) == 1);
@@ -480,7 +482,8 @@ void HardeningTest::linkToFolderRefusesBatch()
 
     const CliRun run = runCli(arguments);
     QVERIFY(run.finished);
-    QCOMPARE(run.errorLines, QStringList({cliLine(keys::kDirectory, std::nullopt)}));
+    QCOMPARE(run.errorLines, QStringList({cliLine(dir.filePath(QStringLiteral("link")),
+                                                  keys::kDirectory, std::nullopt)}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 }
@@ -605,7 +608,8 @@ void HardeningTest::sourceChangesWhileRead()
     const BatchSummary summary = conversion.convertFiles({source, after});
 
     QVERIFY(changed);
-    QCOMPARE(sink.alerts, QList<Alert>({alertOf(keys::kRead, QStringLiteral("notes.txt"))}));
+    QCOMPARE(sink.alerts,
+             QList<Alert>({alertOf(source, keys::kRead, QStringLiteral("notes.txt"))}));
     QCOMPARE(summary.filesConverted, 1);
     QMap<QString, QByteArray> now = snapshot(dir.path());
     QCOMPARE(now.take(QStringLiteral("AFTER.ptc")),

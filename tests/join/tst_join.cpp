@@ -89,9 +89,13 @@ QStringList pieceNames(const QString& root)
     return names;
 }
 
-QString line(const char* key, const QString& argument)
+// The line of a message about `file`, the piece as the call gave it; with `why`, the reason
+// a name was refused follows, as the system's reason does.
+QString line(const QString& file, const char* key, const QString& argument,
+             const char* why = nullptr)
 {
-    return QStringLiteral("ptcdrop-cli: ") + messageText(Alert{QString::fromLatin1(key), argument});
+    return QStringLiteral("ptcdrop-cli: ") + file + QStringLiteral(": ") +
+           messageText(Alert{QString::fromLatin1(key), argument, why ? qtTrId(why) : QString()});
 }
 
 // Alerts as "Key argument" lines.
@@ -312,7 +316,7 @@ void TestJoin::refusals()
         arguments.append(QStringLiteral("--gzip"));
     arguments.append(given);
     const Run run = runCli(arguments, dir.path());
-    QCOMPARE(run.errLines, QStringList{line(key.toLatin1().constData(), argument)});
+    QCOMPARE(run.errLines, QStringList{line(given, key.toLatin1().constData(), argument)});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 }
@@ -347,7 +351,8 @@ void TestJoin::severalFilesOfOneSeries()
     const Run collision =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.ptc")},
                dir.path());
-    QCOMPARE(collision.errLines, QStringList{line(keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(collision.errLines, QStringList{line(QStringLiteral("DATA.ptc"), keys::kSave,
+                                                  QStringLiteral("DATA.dat"), keys::kSaveWritten)});
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA.dat"))).size(), 3 * ptc::kPayloadSize);
 }
 
@@ -366,8 +371,11 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     Run run =
         runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc"), QStringLiteral("DATA.dat")},
                dir.path());
-    QCOMPARE(run.errLines, (QStringList{line(keys::kSave, QStringLiteral("DATA.dat")),
-                                        line(keys::kJoinKind, QStringLiteral("DATA.dat"))}));
+    QCOMPARE(run.errLines,
+             (QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave,
+                               QStringLiteral("DATA.dat"), keys::kSaveBatchFile),
+                          line(QStringLiteral("DATA.dat"), keys::kJoinKind,
+                               QStringLiteral("DATA.dat"))}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(dir.path()), before);
 
@@ -376,7 +384,8 @@ void TestJoin::outputNeverReplacesPieceOrArgument()
     QVERIFY(QFile::link(QStringLiteral("DATA_1.ptc"), dir.filePath(QStringLiteral("DATA.dat"))));
     before = snapshot(dir.path());
     run = runCli({QStringLiteral("--join"), QStringLiteral("DATA_0.ptc")}, dir.path());
-    QCOMPARE(run.errLines, QStringList{line(keys::kSave, QStringLiteral("DATA.dat"))});
+    QCOMPARE(run.errLines, QStringList{line(QStringLiteral("DATA_0.ptc"), keys::kSave,
+                                            QStringLiteral("DATA.dat"), keys::kSaveBatchFile)});
     QCOMPARE(snapshot(dir.path()), before);
 
     // An unrelated DATA.dat.

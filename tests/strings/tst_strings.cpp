@@ -141,7 +141,7 @@ void TestStrings::cliFollowsLocale()
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
-             QStringLiteral("ptcdrop-cli: ") + expected + QLatin1Char('\n'));
+             QStringLiteral("ptcdrop-cli: missing.txt: ") + expected + QLatin1Char('\n'));
 }
 
 void TestStrings::missingKeyShowsItself_data()
