@@ -163,6 +163,7 @@ Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
     // Fewer jobs than asked for when the descriptor limit allows no more.
     m_jobs = m_schedule.jobs();
     m_commit.setHoldLimit(m_schedule.spareDescriptors());
+    m_commit.setTrash(settings.trash);
     m_commit.setLockWait(
         [this](const QString& folder) {
             if (m_settings.progress)

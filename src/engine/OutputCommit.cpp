@@ -4,9 +4,12 @@
 
 #include "engine/OlderPieces.h"
 #include "format/PathRules.h"
+#include "platform/Trash.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 namespace ptcdrop {
@@ -62,6 +65,8 @@ struct OutputCommit::Plan
     std::vector<char> unchanged; // the file there holds the output's bytes already
     bool journal = false;        // several changes: a crash is recovered from the journal
     bool cancelled = false;      // while waiting for another run's commit: nothing was changed
+    QString folderPath;
+    std::vector<std::optional<fs::TrashEntry>> trashed; // by swap: where its old entry went
 };
 
 OutputCommit::OutputCommit(OutputGuard& guard, OutputPolicy policy, ForEach forEach)
@@ -87,6 +92,10 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
         return result;
     // What stands at each output's name; with many outputs, the looks are shared.
     Plan plan;
+    // Absolute: the trash and a recovery know the file by where it was.
+    if (m_trash)
+        plan.folderPath =
+            QDir(folderPath.isEmpty() ? QStringLiteral(".") : folderPath).absolutePath();
     plan.targets.resize(outputs.size());
     m_forEach(outputs.size(), [&](size_t i) {
         plan.targets[i] = fs::inspectTarget(*folder, nativeName(outputs, i));
@@ -103,6 +112,11 @@ FileCommit OutputCommit::commit(const std::shared_ptr<const fs::Handle>& folder,
     for (size_t i = 0; i < outputs.size(); ++i) {
         m_guard.noteWritten(folder, nativeName(outputs, i));
         OutputRecord record = recordOf(*folder, folderPath, outputs[i], plan.targets[i].exists);
+        if (i < plan.trashed.size() && plan.trashed[i]) {
+            record.fate = OutputRecord::Fate::Trashed;
+            record.trashedTo = plan.trashed[i]->filePath;
+            record.trashInfo = plan.trashed[i]->infoPath;
+        }
         if (plan.unchanged[i]) {
             record.replaced = false;
             record.fate = OutputRecord::Fate::Unchanged;
@@ -158,7 +172,11 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
                                          std::deque<PreparedOutput>& outputs, Plan& plan)
 {
     const size_t count = outputs.size();
-    plan.journal = count > 1;
+    // A file set aside for the trash is named in a journal too: a crash leaves it in its
+    // place or in the trash.
+    plan.journal =
+        count > 1 || (m_trash && std::any_of(plan.targets.begin(), plan.targets.end(),
+                                             [](const fs::Target& t) { return t.exists; }));
     const bool holdReplaced = count > kLongSeries;
     plan.held.resize(holdReplaced ? count : 0);
     plan.toClose.resize(holdReplaced ? count : 0);
@@ -186,7 +204,7 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
     }
     for (const QByteArray& older : olderHigherPieces(folder, outputs))
         plan.swaps.push_back(fs::Swap{older, nullptr, fs::inspectTarget(folder, older), {}});
-    plan.journal = plan.swaps.size() > 1;
+    plan.journal = plan.journal || plan.swaps.size() > 1;
     return std::nullopt;
 }
 
@@ -273,11 +291,12 @@ std::optional<Alert> OutputCommit::swapAll(const fs::Handle& folder,
             fs::planAside(folder, swap);
             replaces = replaces || swap.target.exists;
             entries.push_back(fs::journalEntry(swap));
+            entries.back().toTrash = m_trash && !swap.kept.isEmpty();
         }
         // The new versions' data reach the disk before any old one is let go.
         plan.journal = !entries.empty();
         if ((replaces && !fs::flushFolderData(folder)) ||
-            (plan.journal && !fs::writeJournal(folder, entries, &error)))
+            (plan.journal && !fs::writeJournal(folder, entries, &error, plan.folderPath)))
             return refusal(keys::kSave, outputs.front().fileName, error);
     }
     const bool keepFree = m_policy == OutputPolicy::KeepExisting;
@@ -298,11 +317,38 @@ std::optional<Alert> OutputCommit::swapAll(const fs::Handle& folder,
         return result == fs::SwapResult::Taken ? refusal(keys::kExists, name)
                                                : refusal(keys::kSave, name, error);
     }
-    for (fs::Swap& swap : plan.swaps)
-        fs::settleSwap(folder, swap);
+    settle(folder, plan);
     if (plan.journal)
         fs::clearJournal(folder);
     return std::nullopt;
+}
+
+// The old entries set aside: to the trash when asked for and one can be had, else dropped.
+void OutputCommit::settle(const fs::Handle& folder, Plan& plan)
+{
+    QList<QByteArray> kept;
+    QStringList originals;
+    std::vector<size_t> which;
+    for (size_t i = 0; m_trash && i < plan.swaps.size(); ++i) {
+        if (!plan.swaps[i].aside)
+            continue;
+        kept.append(plan.swaps[i].kept);
+        originals.append(paths::join(plan.folderPath, QFile::decodeName(plan.swaps[i].name)));
+        which.push_back(i);
+    }
+    plan.trashed.resize(plan.swaps.size());
+    if (!kept.isEmpty()) {
+        if (const std::optional<fs::TrashPlace> trash = fs::trashFor(folder, plan.folderPath)) {
+            const auto moved = fs::moveAllToTrash(*trash, folder, kept, originals);
+            for (size_t k = 0; k < which.size() && k < moved.size(); ++k) {
+                plan.trashed[which[k]] = moved[k];
+                if (moved[k])
+                    fs::releaseKept(folder, plan.swaps[which[k]]);
+            }
+        }
+    }
+    for (fs::Swap& swap : plan.swaps)
+        fs::settleSwap(folder, swap);
 }
 
 FileCommit OutputCommit::plan(const fs::Handle& folder, const QString& folderPath,

@@ -43,6 +43,9 @@ public:
     // How many files a commit may hold open besides the outputs: those a long series
     // replaces are held so that the batch's other threads free their storage (see commit).
     void setHoldLimit(qint64 limit) { m_holdLimit = limit; }
+    // A file a commit replaces goes to the desktop trash (where one can be had for its
+    // folder) instead of being dropped.
+    void setTrash(bool trash) { m_trash = trash; }
     // How a wait for another run's commit into a folder (its path) is told, and cancelled.
     void setLockWait(std::function<void(const QString&)> waiting, std::function<bool()> cancelled)
     {
@@ -74,6 +77,7 @@ private:
     std::optional<Alert> swapAll(const fs::Handle& folder,
                                  const std::deque<PreparedOutput>& outputs, Plan& plan);
     void holdRun(const std::shared_ptr<const fs::Handle>& folder);
+    void settle(const fs::Handle& folder, Plan& plan);
     FileCommit plan(const fs::Handle& folder, const QString& folderPath,
                     const std::deque<PreparedOutput>& outputs,
                     const std::vector<fs::Target>& targets);
@@ -84,6 +88,7 @@ private:
     qint64 m_holdLimit = std::numeric_limits<qint64>::max();
     std::function<void(const QString&)> m_waiting;
     std::function<bool()> m_cancelled;
+    bool m_trash = false;
     // This run's file in each folder committed into, kept for the batch (see fs::RunHold).
     struct HeldRun
     {

@@ -26,12 +26,14 @@ struct JournalEntry
     QByteArray name;
     QByteArray fresh;
     QByteArray kept;
+    bool toTrash = false; // the old version goes to the trash, not away
 };
 
 // Writes the journal of a commit into this run's file in `folder` and flushes it, before the
 // first name changes. False when it could not be written: the commit then changes nothing.
+// `folderPath` (absolute) tells a recovery where the trash of entries sent there is.
 bool writeJournal(const Handle& folder, const std::vector<JournalEntry>& entries,
-                  Error* error = nullptr);
+                  Error* error = nullptr, const QString& folderPath = {});
 // The commit is over (all in place, or all taken back): its journal is emptied.
 void clearJournal(const Handle& folder);
 

@@ -4,6 +4,9 @@
 #include "platform/FolderRun.h"
 
 #include "platform/CleanupList_posix.h"
+#include "platform/Trash.h"
+
+#include <QFile>
 
 #include <QHash>
 #include <QList>
@@ -167,20 +170,21 @@ bool sameFile(int folder, const QByteArray& one, const QByteArray& other)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-QByteArray journalText(const std::vector<JournalEntry>& entries)
+QByteArray journalText(const std::vector<JournalEntry>& entries, const QString& folderPath)
 {
-    QByteArray text;
+    QByteArray text = "folder " + folderPath.toUtf8().toHex() + '\n';
     for (const JournalEntry& entry : entries) {
         text += "entry " + entry.name.toHex() + ' ' +
                 (entry.fresh.isEmpty() ? "-" : entry.fresh.toHex()) + ' ' +
-                (entry.kept.isEmpty() ? "-" : entry.kept.toHex()) + '\n';
+                (entry.kept.isEmpty() ? "-" : entry.kept.toHex()) +
+                (entry.toTrash ? " trash" : "") + '\n';
     }
     return text + kJournalEnd;
 }
 
 // The entries of a journal; none when it is empty or was cut short while being written
 // (then nothing had changed yet).
-std::vector<JournalEntry> parseJournal(const QByteArray& record)
+std::vector<JournalEntry> parseJournal(const QByteArray& record, QString* folderPath)
 {
     std::vector<JournalEntry> entries;
     constexpr qsizetype kHead = 12; // 'J', ten digits of length, a line's end
@@ -196,8 +200,11 @@ std::vector<JournalEntry> parseJournal(const QByteArray& record)
     };
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 4 && parts[0] == "entry")
-            entries.push_back(JournalEntry{field(parts[1]), field(parts[2]), field(parts[3])});
+        if ((parts.size() == 4 || parts.size() == 5) && parts[0] == "entry")
+            entries.push_back(JournalEntry{field(parts[1]), field(parts[2]), field(parts[3]),
+                                           parts.size() == 5 && parts[4] == "trash"});
+        else if (parts.size() == 2 && parts[0] == "folder")
+            *folderPath = QString::fromUtf8(QByteArray::fromHex(parts[1]));
     }
     return entries;
 }
@@ -235,12 +242,25 @@ void rollBack(int folder, const JournalEntry& entry)
 
 // A killed run's commit, rolled forward when every change was made (only the old versions
 // remain to be dropped), else back.
-void recover(int folder, const std::vector<JournalEntry>& entries)
+void recover(const Handle& handle, const QString& folderPath,
+             const std::vector<JournalEntry>& entries)
 {
+    const int folder = handle.get();
     bool allDone = true;
     for (const JournalEntry& entry : entries)
         allDone = allDone && entryDone(folder, entry);
     if (allDone) {
+        // Old versions meant for the trash go there, as the killed run would have sent them.
+        std::optional<TrashPlace> trash;
+        for (const JournalEntry& entry : entries) {
+            if (!entry.toTrash || !exists(folder, entry.kept) || folderPath.isEmpty())
+                continue;
+            if (!trash)
+                trash = trashFor(handle, folderPath);
+            if (trash)
+                moveToTrash(*trash, handle, entry.kept,
+                            folderPath + u'/' + QFile::decodeName(entry.name));
+        }
         for (const JournalEntry& entry : entries) {
             if (!entry.kept.isEmpty())
                 ::unlinkat(folder, entry.kept.constData(), 0);
@@ -327,7 +347,8 @@ RunHold::~RunHold()
     dropHolder(m_folder);
 }
 
-bool writeJournal(const Handle& folder, const std::vector<JournalEntry>& entries, Error* error)
+bool writeJournal(const Handle& folder, const std::vector<JournalEntry>& entries, Error* error,
+                  const QString& folderPath)
 {
     int fd = -1;
     {
@@ -339,7 +360,7 @@ bool writeJournal(const Handle& folder, const std::vector<JournalEntry>& entries
     }
     // Its length first: a file system without ftruncate (FAT through FUSE) keeps the tail of
     // a longer journal written before, which the length leaves out.
-    const QByteArray text = journalText(entries);
+    const QByteArray text = journalText(entries, folderPath);
     const QByteArray record =
         'J' + QByteArray::number(text.size()).rightJustified(10, '0') + '\n' + text;
     // The entries it names hold the run file: it stays open while this runs.
@@ -381,7 +402,9 @@ void removeDeadTemporaries(const Handle& folder)
         const std::optional<QByteArray> journal = deadRunFile(folder.get(), runName, held);
         if (!journal)
             continue;
-        recover(folder.get(), parseJournal(*journal));
+        QString folderPath;
+        const std::vector<JournalEntry> entries = parseJournal(*journal, &folderPath);
+        recover(folder, folderPath, entries);
         for (const QByteArray& entry : entriesByToken.value(token))
             ::unlinkat(folder.get(), entry.constData(), 0);
         ::unlinkat(folder.get(), runName.constData(), 0);
