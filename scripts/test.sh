@@ -35,6 +35,8 @@ run_preset() {
 
 run_preset default
 [ $quick -eq 1 ] && exit 0
+# The same suite on the POSIX fallbacks alone (no O_TMPFILE, RENAME_NOREPLACE, /proc).
+run_preset portable
 run_preset sanitize
 # The tsan test preset runs the tests that start the window's worker and the conversion's
 # threads; only what they need is built.

@@ -568,6 +568,10 @@ Jedes Argument nach „--“ ist eine DATEI, auch wenn es mit einem Bindestrich 
         <source>File %1 of %2: %3</source>
         <translation>Datei %1 von %2: %3</translation>
     </message>
+    <message id="cli.progress.waiting">
+        <source>Waiting for another ptcdrop run to finish writing in %1</source>
+        <translation>Warte, bis ein anderer ptcdrop-Lauf in %1 fertig geschrieben hat</translation>
+    </message>
     <message id="cli.progress.percent">
         <source>File %1 of %2: %3, %4%</source>
         <translation>Datei %1 von %2: %3, %4 %</translation>

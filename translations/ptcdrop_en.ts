@@ -564,6 +564,10 @@ Every argument after &quot;--&quot; is a FILE, even when it begins with a dash.<
         <source>File %1 of %2: %3</source>
         <translation>File %1 of %2: %3</translation>
     </message>
+    <message id="cli.progress.waiting">
+        <source>Waiting for another ptcdrop run to finish writing in %1</source>
+        <translation>Waiting for another ptcdrop run to finish writing in %1</translation>
+    </message>
     <message id="cli.progress.percent">
         <source>File %1 of %2: %3, %4%</source>
         <translation>File %1 of %2: %3, %4%</translation>

@@ -128,6 +128,43 @@ measure batch-gzip-6 "$work/batch/pack" "gzip -6 -k -f f*.txt"
 measure batch-md5sum "$work/batch/pack" "md5sum f*.txt"
 measure batch-cp "$work/batch/pack" "cp f*.txt ../copy/"
 
+# On a disk (not a tmpfs): the batch packed over older outputs of other content, and the same
+# batch again over its own outputs (nothing to change). Each timed run starts from the older
+# outputs, as gzip -f's starts from older .gz files. PTCDROP_BENCH_DISK_DIR: a folder on a
+# disk (default /var/tmp); empty to leave this out.
+disk=${PTCDROP_BENCH_DISK_DIR-/var/tmp}
+if [ -n "$disk" ]; then
+  disk=$(mktemp -d "$disk/ptcdrop-bench-disk.XXXXXX")
+  trap 'rm -rf "$work" "$disk"' EXIT
+  mkdir -p "$disk/older" "$disk/batch"
+  cp "$work"/batch/pack/f*.txt "$disk/batch/"
+  (cd "$disk/batch" && sed -i '1s/^./#/' f*.txt && "$cli" f*.txt && mv F*.ptc ../older/ &&
+    gzip -6 -k f*.txt && mv f*.txt.gz ../older/ && cp "$work"/batch/pack/f*.txt .)
+  # timed_over KEY COMMAND PATTERN: COMMAND's time, each run over fresh copies of the older
+  # outputs matching PATTERN (the copying is not timed).
+  timed_over() {
+    local key=$1 command=$2 pattern=$3 times=() start end
+    order+=("$key")
+    for ((run = 0; run < runs; ++run)); do
+      (cd "$disk/older" && cp $pattern ../batch/) && sync
+      start=$(date +%s.%N)
+      (cd "$disk/batch" && eval "$command") >/dev/null 2>&1
+      end=$(date +%s.%N)
+      times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+    done
+    mean[$key]=$(printf '%s\n' "${times[@]}" | awk '{ s += $1 } END { print s / NR }')
+    spread[$key]=$(printf '%s\n' "${times[@]}" |
+      awk -v m="${mean[$key]}" '{ d += ($1 - m) ^ 2 } END { print sqrt(d / NR) }')
+    printf '  %-28s %9.3f s  +- %.3f\n' "$key" "${mean[$key]}" "${spread[$key]}"
+  }
+  echo
+  echo "== on a disk ($(df -T "$disk" | awk 'NR == 2 { print $2 }')): $count files over older outputs"
+  timed_over disk-pack-over "'$cli' f*.txt" 'F*.ptc'
+  timed_over disk-gzip-6-over "gzip -6 -k -f f*.txt" 'f*.txt.gz'
+  (cd "$disk/batch" && "$cli" f*.txt >/dev/null)
+  measure disk-pack-again "$disk/batch" "'$cli' f*.txt"
+fi
+
 echo
 echo "== ratios (ptcdrop-cli time / reference time; below 1 is faster)"
 printf '  %-18s %8s %8s %8s\n' "" "/ cp" "/ md5sum" "/ gzip-6"
@@ -139,3 +176,7 @@ for key in batch-pack-off batch-pack-on batch-unpack-off; do
   printf '  %-18s %8s %8s %8s\n' "$key" "$(ratio $key batch-cp)" "$(ratio $key batch-md5sum)" \
     "$(ratio $key batch-gzip-6)"
 done
+if [ -n "$disk" ]; then
+  printf '  %-18s %8s   (goal: at most 0.5)\n' "disk-pack-over" "$(ratio disk-pack-over disk-gzip-6-over)"
+  printf '  %-18s %8s\n' "disk-pack-again" "$(ratio disk-pack-again disk-gzip-6-over)"
+fi

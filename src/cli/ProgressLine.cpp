@@ -34,7 +34,12 @@ void ProgressLine::update(const BatchProgress& progress)
 {
     const std::lock_guard lock(m_mutex);
     switch (progress.step) {
+    case BatchProgress::Step::Waiting:
+        m_waitingFor = progress.fileName;
+        m_started = true;
+        break;
     case BatchProgress::Step::FileStarted:
+        m_waitingFor.clear();
         m_started = true;
         m_index = progress.fileIndex;
         m_count = progress.fileCount;
@@ -94,6 +99,13 @@ QString ProgressLine::text(qsizetype index, qsizetype count, const QString& name
     return line;
 }
 
+QString ProgressLine::waitingText(const QString& folder, int columns)
+{
+    QString line = qtTrId("cli.progress.waiting").arg(readableText(folder));
+    line.truncate(std::max(columns - 1, 1));
+    return line;
+}
+
 void ProgressLine::drawLoop()
 {
     const auto begun = std::chrono::steady_clock::now();
@@ -105,8 +117,12 @@ void ProgressLine::drawLoop()
         const qsizetype index = m_index, count = m_count;
         const QString name = m_name;
         const qint64 done = m_done, total = m_total;
+        const QString waitingFor = m_waitingFor;
         lock.unlock();
-        m_console.drawStatus(text(index, count, name, done, total, m_columns()).toUtf8());
+        const QString line = waitingFor.isEmpty()
+                                 ? text(index, count, name, done, total, m_columns())
+                                 : waitingText(waitingFor, m_columns());
+        m_console.drawStatus(line.toUtf8());
         lock.lock();
     }
 }

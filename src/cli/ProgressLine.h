@@ -29,6 +29,8 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     // Cheap and safe from any thread: it only notes where the batch stands.
+    // The line while the commit waits for another run's commit into `folder`.
+    static QString waitingText(const QString& folder, int columns);
     void update(const BatchProgress& progress);
     // Stops drawing and erases the line; also done on destruction.
     void stop();
@@ -49,6 +51,7 @@ private:
     qsizetype m_index = 0;
     qsizetype m_count = 0;
     QString m_name;
+    QString m_waitingFor; // the folder another run's commit holds, while waiting for it
     qint64 m_done = 0;
     qint64 m_total = 0;
     std::thread m_thread; // last: it starts once the rest is in place

@@ -25,7 +25,9 @@ namespace {
 class FolderCache
 {
 public:
-    explicit FolderCache(qsizetype kept) : m_kept(kept) {}
+    // `recover`: what a killed run left in a folder is put right before this run writes
+    // there (never in a dry run, which writes and removes nothing).
+    FolderCache(qsizetype kept, bool recover) : m_kept(kept), m_recover(recover) {}
     std::shared_ptr<const fs::Handle> get(const QString& path)
     {
         const std::lock_guard lock(m_mutex);
@@ -34,8 +36,8 @@ public:
         std::optional<fs::Handle> folder = fs::openFolder(path);
         if (!folder)
             return nullptr;
-        // What a killed run left there goes before this one writes.
-        fs::removeDeadTemporaries(*folder);
+        if (m_recover)
+            fs::removeDeadTemporaries(*folder);
         auto shared = std::make_shared<const fs::Handle>(std::move(*folder));
         // Many folders: the oldest are let go (files still holding one keep it open).
         if (m_folders.size() >= m_kept)
@@ -46,6 +48,7 @@ public:
 
 private:
     const qsizetype m_kept;
+    const bool m_recover;
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<const fs::Handle>> m_folders;
 };
@@ -164,12 +167,20 @@ Batch::Batch(const QList<BatchFile>& files, const BatchSettings& settings)
                [this](size_t count, const std::function<void(size_t)>& step) {
                    forEachShared(count, step);
                }),
-      m_folders(m_schedule.foldersKept()), m_results(size_t(m_schedule.window())),
-      m_heldBy(size_t(m_schedule.window()), 0)
+      m_folders(m_schedule.foldersKept(), settings.policy != OutputPolicy::DryRun),
+      m_results(size_t(m_schedule.window())), m_heldBy(size_t(m_schedule.window()), 0)
 {
     // Fewer jobs than asked for when the descriptor limit allows no more.
     m_jobs = m_schedule.jobs();
     m_commit.setHoldLimit(m_schedule.spareDescriptors());
+    m_commit.setTrash(settings.trash);
+    m_commit.setLockWait(
+        [this](const QString& folder) {
+            if (m_settings.progress)
+                m_settings.progress(BatchProgress{BatchProgress::Step::Waiting, m_committed,
+                                                  m_files.size(), folder});
+        },
+        [this] { return m_report.cancelled(); });
     m_context.folder = [this](const QString& path) { return m_folders.get(path); };
     m_context.gzipSwitch = settings.gzipSwitch;
     m_context.cancel = settings.cancel;

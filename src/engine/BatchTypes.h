@@ -23,6 +23,9 @@ struct BatchProgress
         FileStarted, // the batch reached this file: sent in batch order, by the batch's thread
         WithinFile,  // bytes or pieces of this file moved on: from any thread of the conversion
         Finished,    // the batch is over (fileIndex == fileCount)
+        // The file's commit waits for another run's commit into the same folder (its path
+        // in `fileName`), for a bounded time; the file's own steps follow once it is over.
+        Waiting,
     };
     Step step = Step::FileStarted;
     qsizetype fileIndex = 0; // 0-based index of the file in hand
@@ -49,10 +52,10 @@ struct OutputRecord
     // What became of the name the output took.
     enum class Fate
     {
-        New,         // nothing stood there
-        Replaced,    // a file stood there and is gone (no trash asked for, or none to be had)
-        Trashed,     // a file stood there and is now in the desktop trash (trashedTo)
-        Unchanged,   // the file there already held these bytes: it was left untouched
+        New,       // nothing stood there
+        Replaced,  // a file stood there and is gone (no trash asked for, or none to be had)
+        Trashed,   // a file stood there and is now in the desktop trash (trashedTo)
+        Unchanged, // the file there already held these bytes: it was left untouched
     };
     QString path;          // where it is (or, in a dry run, would be)
     qint64 size = 0;       // its length in bytes

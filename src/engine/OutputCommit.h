@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ptcdrop {
 
@@ -42,6 +43,15 @@ public:
     // How many files a commit may hold open besides the outputs: those a long series
     // replaces are held so that the batch's other threads free their storage (see commit).
     void setHoldLimit(qint64 limit) { m_holdLimit = limit; }
+    // A file a commit replaces goes to the desktop trash (where one can be had for its
+    // folder) instead of being dropped.
+    void setTrash(bool trash) { m_trash = trash; }
+    // How a wait for another run's commit into a folder (its path) is told, and cancelled.
+    void setLockWait(std::function<void(const QString&)> waiting, std::function<bool()> cancelled)
+    {
+        m_waiting = std::move(waiting);
+        m_cancelled = std::move(cancelled);
+    }
 
     // Commits `outputs` (their temporaries are used up) into `folder`, whose path is
     // `folderPath`. A refusal names the first output at fault: "Save" for one that could
@@ -51,6 +61,23 @@ public:
                       std::deque<PreparedOutput>& outputs);
 
 private:
+    struct Plan;
+    std::optional<Alert> refusalAt(const fs::Handle& folder,
+                                   const std::deque<PreparedOutput>& outputs,
+                                   const std::vector<fs::Target>& targets);
+    bool linkFree(const std::shared_ptr<const fs::Handle>& folder, const QString& folderPath,
+                  std::deque<PreparedOutput>& outputs, FileCommit& result);
+    std::optional<Alert> ready(const fs::Handle& folder, std::deque<PreparedOutput>& outputs,
+                               Plan& plan);
+    std::optional<Alert> lookAgain(const fs::Handle& folder, std::deque<PreparedOutput>& outputs,
+                                   Plan& plan);
+    std::optional<Alert> putInPlace(const std::shared_ptr<const fs::Handle>& folder,
+                                    const QString& folderPath, std::deque<PreparedOutput>& outputs,
+                                    Plan& plan);
+    std::optional<Alert> swapAll(const fs::Handle& folder,
+                                 const std::deque<PreparedOutput>& outputs, Plan& plan);
+    void holdRun(const std::shared_ptr<const fs::Handle>& folder);
+    void settle(const fs::Handle& folder, Plan& plan);
     FileCommit plan(const fs::Handle& folder, const QString& folderPath,
                     const std::deque<PreparedOutput>& outputs,
                     const std::vector<fs::Target>& targets);
@@ -59,6 +86,16 @@ private:
     OutputPolicy m_policy;
     ForEach m_forEach;
     qint64 m_holdLimit = std::numeric_limits<qint64>::max();
+    std::function<void(const QString&)> m_waiting;
+    std::function<bool()> m_cancelled;
+    bool m_trash = false;
+    // This run's file in each folder committed into, kept for the batch (see fs::RunHold).
+    struct HeldRun
+    {
+        std::shared_ptr<const fs::Handle> folder;
+        std::unique_ptr<fs::RunHold> hold;
+    };
+    std::vector<HeldRun> m_runs;
     // In a dry run nothing is written, so the outputs planned so far are known by path.
     QSet<QString> m_planned;
 };

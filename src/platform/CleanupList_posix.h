@@ -32,6 +32,15 @@ private:
     bool m_valid = false;
 };
 
+// A new hidden name of this run in `folder`: ".ptcdrop-" TOKEN `kind` COUNTER, where TOKEN is
+// the one of this run's file there (made, and locked, when the folder gets its first such
+// name). Each name holds the run file until releaseRunEntry(); without a run file (none
+// could be made) a random name that no later run will ever sweep.
+QByteArray runEntryName(int folder, char kind);
+// The entry `name` is gone, or has become a name of the user's: the last of a folder's
+// entries to go removes the run file and lets its lock go.
+void releaseRunEntry(int folder, const QByteArray& name);
+
 // INT, TERM and HUP.
 sigset_t interruptSet();
 

@@ -6,6 +6,7 @@
 // Every system call of the conversion lives in one source per concern and platform
 // (*_posix.cpp) behind these declarations, so that another platform is a few more files.
 #include "platform/FileReading.h"
+#include "platform/FolderRun.h"
 #include "platform/Interrupts.h"
 #include "platform/OutputFiles.h"
 #include "platform/Threads.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/FileReading.h"
+#include "platform/FolderRun.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -47,6 +48,14 @@ bool finishWriting(Temporary& temporary, bool keepOpen, Error* error = nullptr);
 // The identity of the file `name` in `folder` names (links followed), if any.
 std::optional<FileIdentity> identityAt(const Handle& folder, const QByteArray& name);
 
+// An entry's identity and modification time (nanoseconds), as a commit left it.
+struct FileStamp
+{
+    FileIdentity identity;
+    qint64 modified = 0;
+};
+std::optional<FileStamp> stampAt(const Handle& folder, const QByteArray& name);
+
 // What stands at an output's name when it is about to be committed.
 struct Target
 {
@@ -55,8 +64,13 @@ struct Target
     bool directory = false;               // a folder (not followed through a link)
     unsigned permissions = 0;             // its 0777 bits, when a regular file
     std::optional<FileIdentity> identity; // of the file it names, links followed
+    qint64 size = -1;                     // its length, when a regular file
 };
 Target inspectTarget(const Handle& folder, const QByteArray& name);
+// True when the regular file `name` in `folder` holds exactly the bytes of the temporary
+// (whose length is `size`): the output would change nothing there.
+bool sameContent(const Temporary& temporary, const Handle& folder, const QByteArray& name,
+                 qint64 size);
 // The entry `name` itself, held open without being read, where the platform can open an
 // entry so. A file replaced by a rename while held keeps its storage until the handle
 // closes: freeing it falls to whoever closes the handle, not to the rename. Not open when
@@ -68,53 +82,62 @@ enum class CommitResult
     Committed,
     Failed
 };
-// What putting one output in place changed, so that it can be taken back until the commit
-// of its file is over: the name it took and, when it replaced an entry, the hidden name
-// that entry is kept under meanwhile.
-struct Placed
+// Puts the temporary in place under `name`, replacing what `target` described, in one step
+// (a rename over the old entry): a crash leaves the old file or the whole new one. A regular
+// file replaced passes on its permission bits (never setuid, setgid or sticky) where the
+// file system keeps them, and is flushed first. With `closeLater`, a committed temporary's
+// descriptor is handed there instead of closed, so that the caller may close it on another
+// thread.
+CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
+                    const Target& target, Handle* closeLater = nullptr, Error* error = nullptr);
+
+// One name a commit of several changes, in the order a journal can take back: the output
+// that takes it (none when the name is only taken away) and, when an entry stands there,
+// the hidden name (one of this run's) that entry steps aside to until the commit is over.
+struct Swap
 {
     QByteArray name;
-    QByteArray previous; // empty when the name was free
-    qint32 slot = -1;    // the interrupt clean-up's entry for `previous`
+    Temporary* output = nullptr; // used up once placed
+    Target target;
+    QByteArray kept{};          // planned by planAside() when an entry stands there
+    bool aside = false;         // the old entry is (also) at `kept`
+    bool asideByRename = false; // and no longer at `name` (no second link could be made)
+    bool placed = false;        // the change at `name` is made
 };
-// Puts the temporary in place under `name`, replacing what `target` described. A regular
-// file replaced passes on its permission bits (never setuid, setgid or sticky) where the
-// file system keeps them, and is flushed first, so that a crash leaves the old file or the
-// whole new one. With `closeLater`, a committed temporary's descriptor is handed there
-// instead of closed, so that the caller may close it on another thread. With `placed`, an
-// entry replaced is kept aside until settle() or undo() says what becomes of it.
-CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater = nullptr, Placed* placed = nullptr,
-                    Error* error = nullptr);
-// The commit of the file is over: an entry kept aside is removed for good.
-void settle(const Handle& folder, Placed& placed);
-// The commit of the file failed: the output is taken out again and what stood at its name
-// before is put back.
-void undo(const Handle& folder, Placed& placed);
-
-// An advisory lock on a folder, held for the commit of one file's outputs, so that two
-// processes converting into one folder never interleave one file's outputs. Where the
-// folder cannot be locked (no right to read it, a file system without locks), it holds
-// nothing and the commit goes on.
-class FolderLock
+// Readies the output for its swap: permissions and, with `flush`, its data flushed when it
+// replaces an entry (a group commit flushes once for all instead); a hidden name always.
+bool readySwap(const Handle& folder, Swap& swap, bool flush, Error* error = nullptr);
+// Plans the hidden name the entry at the swap's name steps aside to; false when none can be
+// had (the commit then goes on without a journal's cover).
+bool planAside(const Handle& folder, Swap& swap);
+// What the journal says of the swap.
+JournalEntry journalEntry(const Swap& swap);
+enum class SwapResult
 {
-public:
-    FolderLock() = default;
-    FolderLock(FolderLock&&) noexcept = default;
-    FolderLock& operator=(FolderLock&&) noexcept = default;
-    ~FolderLock();
-
-private:
-    friend FolderLock lockFolder(const Handle& folder);
-    Handle m_handle;
+    Done,
+    Taken, // `keepFree`: the name was free and is taken now; nothing was changed there
+    Failed
 };
-FolderLock lockFolder(const Handle& folder);
+// Makes the swap's change: the old entry steps aside (as a second link where the file system
+// has links, so that the name never goes missing), then the output takes the name, or the
+// name is taken away. With `keepFree`, a name that was free is never taken from whoever
+// made an entry there since (RENAME_NOREPLACE, or a link, which never replaces).
+SwapResult applySwap(const Handle& folder, Swap& swap, bool keepFree, Handle* closeLater = nullptr,
+                     Error* error = nullptr);
+// Takes a swap back: the old entry to its name again, the new one removed.
+void revertSwap(const Handle& folder, Swap& swap);
+// The commit is over: the old entry set aside is dropped.
+void settleSwap(const Handle& folder, Swap& swap);
+// The old entry set aside went elsewhere (the trash): only its hidden name is let go.
+void releaseKept(const Handle& folder, Swap& swap);
+// Flushes the data of every file written into `folder` so far, once for a group of them.
+bool flushFolderData(const Handle& folder);
 
 // The part of commit() over an existing `target` that comes before the rename: the
 // permissions, the flush and a hidden name. Done ahead (on another thread, say), it leaves
 // commit() one rename; false when it failed, and commit() then fails too.
 bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target,
-                    Error* error = nullptr);
+                    Error* error = nullptr, bool flush = true);
 // Puts an open temporary in place under `name` only if nothing stands there: one system
 // call where the name is free, the common case. Taken: nothing was changed, and commit()
 // decides what to do with the entry that is there.
@@ -128,12 +151,5 @@ LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArr
                       Error* error = nullptr);
 // Removes the temporary without a trace.
 void discard(Temporary& temporary);
-
-// Where `folder` can hold no unnamed temporary (FAT, some FUSE file systems), removes the
-// named temporaries there whose process is gone: a process killed outright (kill -9, a
-// power cut) leaves them behind, and nothing else would ever remove them. A name tells its
-// process's id and start time, so a name of a process that still runs, this one's or
-// another's, is left alone; so is any name that cannot be told.
-void removeDeadTemporaries(const Handle& folder);
 
 } // namespace ptcdrop::fs

@@ -3,6 +3,7 @@
 #include "platform/OutputFiles.h"
 
 #include "platform/CleanupList_posix.h"
+#include "platform/FolderRun.h"
 
 #include <QHash>
 #include <QList>
@@ -25,75 +26,11 @@ using detail::releaseName;
 
 namespace {
 
-// What names a process's temporaries: its id and its start time (clock ticks after boot),
-// so that a later process can tell whether the one that made a name is still there, even
-// when the id has been given to another process since. Empty without /proc.
-struct ProcessTag
+// A temporary's name: one of this run's hidden names in the folder (see FolderRun.h), which a
+// later run can tell from anything else and remove once this run is gone.
+QByteArray hiddenName(int folder)
 {
-    QByteArray id;
-    QByteArray start;
-};
-
-// The start time /proc gives for process `pid`; empty when it has no such process (or
-// /proc cannot say).
-QByteArray processStart(const QByteArray& pid, bool* gone = nullptr)
-{
-    const QByteArray path = "/proc/" + pid + "/stat";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (gone)
-            *gone = errno == ENOENT || errno == ESRCH;
-        return {};
-    }
-    char buffer[1024];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (got <= 0)
-        return {};
-    // The command's name, in parentheses, may hold anything: the fields after it are
-    // counted from the last parenthesis. The start time is the 20th of them.
-    const QByteArray stat(buffer, got);
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return {};
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 20)
-        return {};
-    return QByteArray::number(fields[19].toULongLong(), 36);
-}
-
-ProcessTag ownTag()
-{
-    const QByteArray id = QByteArray::number(qlonglong(::getpid()), 36);
-    const QByteArray start = processStart(QByteArray::number(qlonglong(::getpid())));
-    return start.isEmpty() ? ProcessTag{} : ProcessTag{id, start};
-}
-
-const ProcessTag& processTag()
-{
-    static const ProcessTag tag = ownTag();
-    return tag;
-}
-
-constexpr char kHiddenPrefix[] = ".ptcdrop-";
-
-// A temporary's name: ".ptcdrop-ID-START-RANDOM" with this process's id and start time, so
-// that a later run can remove what a killed process left (removeDeadTemporaries); a random
-// one alone without /proc. Short enough for the clean-up list.
-QByteArray hiddenName()
-{
-    const ProcessTag& tag = processTag();
-    if (tag.id.isEmpty())
-        return kHiddenPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    return kHiddenPrefix + tag.id + '-' + tag.start + '-' +
-           QByteArray::number(QRandomGenerator::global()->generate(), 36);
-}
-
-// The name an entry is kept under while its replacement goes in without a swap: never
-// removed by another process, as it may be the only copy of a file.
-QByteArray keptName()
-{
-    return ".ptcdrop~" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return detail::runEntryName(folder, '-');
 }
 
 // Flushes the file's data to the disk; macOS needs F_FULLFSYNC for that.
@@ -109,7 +46,7 @@ bool flushData(int fd)
 // Gives an open unnamed file the name `name` in `folder`.
 bool linkUnnamed(int fd, int folder, const QByteArray& name)
 {
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(PTCDROP_PORTABLE)
     // The direct form costs half of the one through /proc, but kernels before 6.10 refuse
     // it (ENOENT) to a process without the right to search by descriptor. Their answer
     // does not change while the process runs, so it is asked once: a process-wide note
@@ -137,10 +74,10 @@ bool linkUnnamed(int fd, int folder, const QByteArray& name)
 bool nameUnnamed(Temporary& temporary)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = hiddenName();
         const NameCreation creation;
         if (!creation.isValid())
             return false;
+        const QByteArray name = hiddenName(temporary.folder);
         const qint32 slot = registerName(temporary.folder, name);
         if (linkUnnamed(temporary.handle.get(), temporary.folder, name)) {
             temporary.name = name;
@@ -149,6 +86,7 @@ bool nameUnnamed(Temporary& temporary)
         }
         const int error = errno;
         releaseName(slot);
+        detail::releaseRunEntry(temporary.folder, name);
         errno = error;
         if (error != EEXIST)
             return false;
@@ -166,30 +104,6 @@ bool carryPermissions(int fd, unsigned permissions)
     return errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP;
 }
 
-// A hidden, registered name for an entry set aside; empty when none could be made.
-QByteArray setAside(int folder, const QByteArray& name, qint32& slot)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray hidden = keptName();
-        const NameCreation creation;
-        if (!creation.isValid())
-            return {};
-        slot = registerName(folder, hidden);
-        // A random name of 64 bits: no entry stands there to be replaced. Plain rename, as
-        // the file systems that need this path know no other.
-        if (::faccessat(folder, hidden.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
-            ::renameat(folder, name.constData(), folder, hidden.constData()) == 0)
-            return hidden;
-        const int error = errno;
-        releaseName(slot);
-        slot = -1;
-        errno = error;
-        if (error != EEXIST)
-            return {};
-    }
-    return {};
-}
-
 // Notes the system's reason in `error`, when the caller asked for it. Always false, so that a
 // failure can be told and returned in one.
 bool failWith(Error* error, int code)
@@ -201,6 +115,8 @@ bool failWith(Error* error, int code)
 
 void forget(Temporary& temporary)
 {
+    if (!temporary.name.isEmpty())
+        detail::releaseRunEntry(temporary.folder, temporary.name);
     releaseName(temporary.slot);
     temporary.slot = -1;
     temporary.name.clear();
@@ -234,10 +150,10 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error
 {
     Temporary temporary;
     temporary.folder = folder.get();
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(PTCDROP_PORTABLE)
     if (!named) {
         temporary.handle =
-            Handle(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            Handle(::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
         // Where the file system has no unnamed files, fall back to a named one.
         if (!temporary.handle.isOpen() && errno != EOPNOTSUPP && errno != EISDIR &&
             errno != EINVAL) {
@@ -249,14 +165,14 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error
     Q_UNUSED(named);
 #endif
     for (int attempt = 0; attempt < 16 && !temporary.handle.isOpen(); ++attempt) {
-        const QByteArray name = hiddenName();
         const NameCreation creation;
         if (!creation.isValid())
             return std::nullopt;
+        const QByteArray name = hiddenName(folder.get());
         // Registered before it exists, so that no interrupt can come between the two.
         const qint32 slot = registerName(folder.get(), name);
-        temporary.handle = Handle(::openat(folder.get(), name.constData(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        temporary.handle = Handle(
+            ::openat(folder.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (temporary.handle.isOpen()) {
             temporary.name = name;
             temporary.slot = slot;
@@ -264,6 +180,7 @@ std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error
         }
         const int code = errno;
         releaseName(slot);
+        detail::releaseRunEntry(folder.get(), name);
         failWith(error, code);
         if (code != EEXIST)
             return std::nullopt;
@@ -307,6 +224,62 @@ std::optional<FileIdentity> identityAt(const Handle& folder, const QByteArray& n
     return identityFrom(info);
 }
 
+std::optional<FileStamp> stampAt(const Handle& folder, const QByteArray& name)
+{
+    struct stat info = {};
+    if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileStamp{identityFrom(info), detail::modifiedFrom(info)};
+}
+
+namespace {
+
+// Reads `length` bytes at `offset` of `fd`; false when fewer are there or on an error.
+bool readExactly(int fd, char* into, qint64 length, qint64 offset)
+{
+    for (qint64 got = 0; got < length;) {
+        const ssize_t step = ::pread(fd, into + got, size_t(length - got), off_t(offset + got));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        got += step;
+    }
+    return true;
+}
+
+} // namespace
+
+bool sameContent(const Temporary& temporary, const Handle& folder, const QByteArray& name,
+                 qint64 size)
+{
+    Handle reopened;
+    int written = temporary.handle.get();
+    if (written < 0) {
+        // Closed to spare descriptors: read by its hidden name.
+        reopened = Handle(::openat(temporary.folder, temporary.name.constData(),
+                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        written = reopened.get();
+    }
+    const Handle existing(
+        ::openat(folder.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info = {};
+    if (written < 0 || !existing.isOpen() || ::fstat(existing.get(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || qint64(info.st_size) != size)
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    QByteArray ours(kChunk, Qt::Uninitialized);
+    QByteArray theirs(kChunk, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size; offset += kChunk) {
+        const qint64 length = std::min(kChunk, size - offset);
+        if (!readExactly(written, ours.data(), length, offset) ||
+            !readExactly(existing.get(), theirs.data(), length, offset) ||
+            std::memcmp(ours.constData(), theirs.constData(), size_t(length)) != 0)
+            return false;
+    }
+    return true;
+}
+
 Target inspectTarget(const Handle& folder, const QByteArray& name)
 {
     Target target;
@@ -316,6 +289,7 @@ Target inspectTarget(const Handle& folder, const QByteArray& name)
     target.exists = true;
     if (S_ISREG(info.st_mode)) {
         target.regularFile = true;
+        target.size = qint64(info.st_size);
         target.permissions = unsigned(info.st_mode & 0777);
         target.identity = identityFrom(info);
     } else if (S_ISLNK(info.st_mode)) {
@@ -341,7 +315,8 @@ Handle holdEntry(const Handle& folder, const QByteArray& name)
 #endif
 }
 
-bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target, Error* error)
+bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& target, Error* error,
+                    bool flush)
 {
     if (temporary.readied)
         return true;
@@ -354,7 +329,7 @@ bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& ta
         fd = reopened.get();
     }
     bool ok = fd >= 0 && (!target.regularFile || carryPermissions(fd, target.permissions)) &&
-              flushData(fd);
+              (!flush || flushData(fd));
     // An unnamed file can only be linked to a free name: it is renamed over the old entry
     // from a hidden name.
     if (ok && temporary.name.isEmpty())
@@ -366,101 +341,174 @@ bool readyToReplace(Temporary& temporary, const Handle& folder, const Target& ta
 }
 
 CommitResult commit(Temporary& temporary, const Handle& folder, const QByteArray& name,
-                    const Target& target, Handle* closeLater, Placed* placed, Error* error)
+                    const Target& target, Handle* closeLater, Error* error)
 {
-    const auto committed = [&] {
-        if (closeLater)
-            *closeLater = std::move(temporary.handle);
-        forget(temporary);
-        return CommitResult::Committed;
-    };
-    // The reason is taken before the clean-up, whose calls would overwrite it.
-    const auto failed = [&](int code) {
-        failWith(error, code);
+    Swap swap{name, &temporary, target, {}};
+    if (!readySwap(folder, swap, true, error)) {
         discard(temporary);
         return CommitResult::Failed;
-    };
-    const int dir = folder.get();
-    if (placed)
-        *placed = Placed{name, {}, -1};
+    }
+    if (applySwap(folder, swap, false, closeLater, error) != SwapResult::Done) {
+        discard(temporary);
+        return CommitResult::Failed;
+    }
+    return CommitResult::Committed;
+}
+
+bool readySwap(const Handle& folder, Swap& swap, bool flush, Error* error)
+{
     // A folder is never replaced, nor set aside.
-    if (target.directory)
-        return failed(EISDIR);
-    bool ok = true;
-    if (target.exists)
-        ok = readyToReplace(temporary, folder, target, error);
-    if (ok && temporary.name.isEmpty()) {
-        // An unnamed file can only be linked to a free name: straight in when nothing is
-        // there, else under a hidden name first and renamed over the old entry.
-        if (!target.exists && linkUnnamed(temporary.handle.get(), dir, name))
-            return committed();
-        ok = nameUnnamed(temporary);
-    }
-    if (!ok)
-        return failed(error && error->code ? error->code : errno);
-    if (placed && target.exists) {
-        // The two entries swap places, so that the old one can come back should a later
-        // output of the file fail; it keeps the temporary's hidden name meanwhile.
-        if (::renameat2(dir, temporary.name.constData(), dir, name.constData(), RENAME_EXCHANGE) ==
-            0) {
-            placed->previous = std::exchange(temporary.name, QByteArray());
-            placed->slot = std::exchange(temporary.slot, -1);
-            return committed();
-        }
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return failed(errno);
-        // No swapping here (FAT, FUSE): the old entry steps aside under a hidden name first.
-        placed->previous = setAside(dir, name, placed->slot);
-        if (placed->previous.isEmpty())
-            return failed(errno);
-        if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0) {
-            const int code = errno;
-            undo(folder, *placed);
-            return failed(code);
-        }
-        return committed();
-    }
-    if (::renameat(dir, temporary.name.constData(), dir, name.constData()) != 0)
-        return failed(errno);
-    return committed();
+    if (swap.target.directory)
+        return failWith(error, EISDIR);
+    if (swap.output && swap.target.exists &&
+        !readyToReplace(*swap.output, folder, swap.target, error, flush))
+        return false;
+    // In a journal, every new version has a hidden name until it takes its own.
+    if (swap.output && swap.output->name.isEmpty() && !nameUnnamed(*swap.output))
+        return failWith(error, errno);
+    return true;
 }
 
-void settle(const Handle& folder, Placed& placed)
+bool planAside(const Handle& folder, Swap& swap)
 {
-    if (!placed.previous.isEmpty())
-        ::unlinkat(folder.get(), placed.previous.constData(), 0);
-    releaseName(placed.slot);
-    placed = Placed{};
+    if (!swap.target.exists || !swap.kept.isEmpty())
+        return true;
+    swap.kept = detail::runEntryName(folder.get(), '~');
+    return swap.kept.startsWith(".ptcdrop-");
 }
 
-void undo(const Handle& folder, Placed& placed)
+JournalEntry journalEntry(const Swap& swap)
 {
-    if (placed.previous.isEmpty())
-        ::unlinkat(folder.get(), placed.name.constData(), 0);
+    return JournalEntry{swap.name, swap.output ? swap.output->name : QByteArray(), swap.kept};
+}
+
+namespace {
+
+// The entry at the swap's name steps aside to its kept name: as a second link where the
+// file system has links, so that the name never goes missing; else renamed aside.
+bool stepAside(int dir, Swap& swap)
+{
+    if (::linkat(dir, swap.name.constData(), dir, swap.kept.constData(), 0) == 0) {
+        swap.aside = true;
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return false;
+    if (::renameat(dir, swap.name.constData(), dir, swap.kept.constData()) != 0)
+        return false;
+    swap.aside = swap.asideByRename = true;
+    return true;
+}
+
+// Moves the new version to a name that was free, never over an entry that appeared there
+// since: false with EEXIST then.
+bool renameNoReplace(int dir, const QByteArray& from, const QByteArray& to)
+{
+#if defined(RENAME_NOREPLACE) && !defined(PTCDROP_PORTABLE)
+    if (::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+#endif
+    if (::linkat(dir, from.constData(), dir, to.constData(), 0) == 0) {
+        ::unlinkat(dir, from.constData(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // No links (FAT): the last look there is; the folder lock keeps our own runs out.
+    if (::faccessat(dir, to.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(dir, from.constData(), dir, to.constData()) == 0;
+}
+
+} // namespace
+
+SwapResult applySwap(const Handle& folder, Swap& swap, bool keepFree, Handle* closeLater,
+                     Error* error)
+{
+    const int dir = folder.get();
+    if (!swap.kept.isEmpty() && !swap.aside && !stepAside(dir, swap)) {
+        failWith(error, errno);
+        return SwapResult::Failed;
+    }
+    if (!swap.output) {
+        // Only taken away: set aside by a rename it is gone already.
+        if (!swap.asideByRename && ::unlinkat(dir, swap.name.constData(), 0) != 0 &&
+            errno != ENOENT) {
+            failWith(error, errno);
+            return SwapResult::Failed;
+        }
+        swap.placed = true;
+        return SwapResult::Done;
+    }
+    Temporary& output = *swap.output;
+    bool moved = false;
+    if (output.name.isEmpty())
+        moved = linkUnnamed(output.handle.get(), dir, swap.name); // never over an entry
+    else if (keepFree && !swap.target.exists)
+        moved = renameNoReplace(dir, output.name, swap.name);
     else
-        ::renameat(folder.get(), placed.previous.constData(), folder.get(),
-                   placed.name.constData());
-    releaseName(placed.slot);
-    placed = Placed{};
+        moved = ::renameat(dir, output.name.constData(), dir, swap.name.constData()) == 0;
+    if (!moved) {
+        const int code = errno;
+        failWith(error, code);
+        return code == EEXIST ? SwapResult::Taken : SwapResult::Failed;
+    }
+    swap.placed = true;
+    if (closeLater)
+        *closeLater = std::move(output.handle);
+    forget(output);
+    swap.output = nullptr;
+    return SwapResult::Done;
 }
 
-FolderLock::~FolderLock() = default;
-
-FolderLock lockFolder(const Handle& folder)
+void revertSwap(const Handle& folder, Swap& swap)
 {
-    FolderLock lock;
-    Handle handle(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!handle.isOpen())
-        return lock;
-    int result = 0;
-    do {
-        result = ::flock(handle.get(), LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
-        lock.m_handle = std::move(handle); // closing it lets the lock go
-    return lock;
+    const int dir = folder.get();
+    const char* name = swap.name.constData();
+    if (swap.placed && swap.kept.isEmpty() && swap.target.exists == false)
+        ::unlinkat(dir, name, 0); // a new version where nothing stood
+    else if (swap.aside && (swap.placed || swap.asideByRename))
+        ::renameat(dir, swap.kept.constData(), dir, name); // the old one back over the new
+    else if (swap.aside)
+        ::unlinkat(dir, swap.kept.constData(), 0); // its second link
+    releaseKept(folder, swap);
 }
 
+void settleSwap(const Handle& folder, Swap& swap)
+{
+    if (swap.aside)
+        ::unlinkat(folder.get(), swap.kept.constData(), 0);
+    releaseKept(folder, swap);
+}
+
+void releaseKept(const Handle& folder, Swap& swap)
+{
+    if (!swap.kept.isEmpty())
+        detail::releaseRunEntry(folder.get(), swap.kept);
+    swap.kept.clear();
+    swap.aside = swap.asideByRename = swap.placed = false;
+}
+
+bool flushFolderData(const Handle& folder)
+{
+#if defined(__linux__) && !defined(PTCDROP_PORTABLE)
+    // One flush of the file system for a whole group of files, as databases commit a group.
+    const int fd = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    (void)folder;
+    ::sync();
+    return true;
+#endif
+}
 LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name,
                       Error* error)
 {
@@ -482,48 +530,6 @@ void discard(Temporary& temporary)
     if (!temporary.name.isEmpty())
         ::unlinkat(temporary.folder, temporary.name.constData(), 0);
     forget(temporary);
-}
-
-void removeDeadTemporaries(const Handle& folder)
-{
-    const ProcessTag& own = processTag();
-    if (own.id.isEmpty())
-        return; // no /proc: no process can be told gone
-#ifdef O_TMPFILE
-    // Where unnamed temporaries can be made, named ones are few and short-lived: the
-    // folder is not listed for them.
-    const int probe = ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (probe >= 0) {
-        ::close(probe);
-        return;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return; // nothing can be written here anyway (a read-only folder, no right to)
-#endif
-    QList<QByteArray> dead;
-    QHash<QByteArray, bool> gone; // by process id and start time
-    forEachEntry(folder, [&](const QByteArray& entry) {
-        if (!entry.startsWith(kHiddenPrefix))
-            return;
-        const QList<QByteArray> parts = entry.mid(qsizetype(sizeof kHiddenPrefix) - 1).split('-');
-        bool valid = false;
-        const qlonglong pid = parts.size() == 3 ? parts[0].toLongLong(&valid, 36) : 0;
-        if (!valid || pid <= 0 || parts[1].isEmpty())
-            return;
-        const QByteArray process = parts[0] + '-' + parts[1];
-        auto known = gone.find(process);
-        if (known == gone.end()) {
-            bool missing = false;
-            const QByteArray start =
-                parts[0] == own.id ? own.start : processStart(QByteArray::number(pid), &missing);
-            // Gone: no such process, or one of that id that started at another time.
-            known = gone.insert(process, missing || (!start.isEmpty() && start != parts[1]));
-        }
-        if (*known)
-            dead.append(entry);
-    });
-    for (const QByteArray& name : std::as_const(dead))
-        ::unlinkat(folder.get(), name.constData(), 0);
 }
 
 } // namespace ptcdrop::fs

@@ -87,6 +87,7 @@ static qint64 descriptorLimit()
 // left out), else a probe of the lowest ones, where a process's descriptors are.
 static qint64 descriptorsOpen(qint64 limit)
 {
+#ifndef PTCDROP_PORTABLE
     if (DIR* listing = ::opendir("/proc/self/fd")) {
         qint64 count = -1; // the listing's own descriptor
         while (const dirent* entry = ::readdir(listing)) {
@@ -97,6 +98,7 @@ static qint64 descriptorsOpen(qint64 limit)
         if (count >= 0)
             return count;
     }
+#endif
     qint64 count = 0;
     for (int fd = 0; fd < std::min<qint64>(limit, 4096); ++fd)
         count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;

@@ -380,8 +380,9 @@ void TestCliReport::joinReports()
     QCOMPARE(problem.value("argument").toString(), QStringLiteral("LONE_0.ptc"));
     QCOMPARE(readFile(dir.filePath("SER.dat")), first + padded("tail", ptc::kPayloadSize));
 
+    // The same join again writes the bytes SER.dat holds already: it is left untouched.
     const Run verbose = runCli(QStringList{"--join", "-v"} + pieces, dir.path());
-    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat (replaced a file)\n"));
+    QCOMPARE(verbose.out, QByteArray("SER_1.ptc -> SER.dat (unchanged)\n"));
 }
 
 // A batch refused whole (a folder among the files) is one object that names no file.
