@@ -77,6 +77,7 @@ private:
     std::optional<Alert> swapAll(const fs::Handle& folder,
                                  const std::deque<PreparedOutput>& outputs, Plan& plan);
     void holdRun(const std::shared_ptr<const fs::Handle>& folder);
+    bool flushed(const fs::Handle& folder, const std::vector<const fs::Temporary*>& outputs);
     void settle(const fs::Handle& folder, Plan& plan);
     FileCommit plan(const fs::Handle& folder, const QString& folderPath,
                     const std::deque<PreparedOutput>& outputs,
@@ -96,6 +97,9 @@ private:
         std::unique_ptr<fs::RunHold> hold;
     };
     std::vector<HeldRun> m_runs;
+    // The latest flush of each file system committed into: the outputs finished before it
+    // began need no flush of their own (a group commit across the batch's files).
+    std::vector<fs::FlushEpoch> m_flushes;
     // In a dry run nothing is written, so the outputs planned so far are known by path.
     QSet<QString> m_planned;
 };
