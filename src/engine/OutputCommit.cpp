@@ -177,7 +177,7 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
     plan.journal =
         count > 1 || (m_trash && std::any_of(plan.targets.begin(), plan.targets.end(),
                                              [](const fs::Target& t) { return t.exists; }));
-    const bool holdReplaced = count > kLongSeries;
+    const bool holdReplaced = count > kLongSeries || (count == 1 && m_release);
     plan.held.resize(holdReplaced ? count : 0);
     plan.toClose.resize(holdReplaced ? count : 0);
     plan.swaps.resize(count);
@@ -295,6 +295,8 @@ std::optional<Alert> OutputCommit::putInPlace(const std::shared_ptr<const fs::Ha
         if (!failed)
             failed = swapAll(*folder, outputs, plan);
     }
+    if (m_release && outputs.size() == 1 && !plan.held.empty() && plan.held.front().isOpen())
+        m_release(plan.held.front());
     if (!plan.toClose.empty())
         m_forEach(outputs.size(), [&](size_t i) {
             plan.toClose[i] = fs::Handle();
