@@ -131,6 +131,7 @@ private:
     std::optional<PreparedFile> awaitPrepared(qsizetype index);
     void commit(qsizetype index, PreparedFile& file);
     void forEachShared(size_t count, const std::function<void(size_t)>& step);
+    void release(fs::Handle& held);
     size_t slotOf(qsizetype index) const { return size_t(index % m_schedule.window()); }
     std::optional<PreparedFile>& resultOf(qsizetype index) { return m_results[slotOf(index)]; }
 
@@ -145,6 +146,7 @@ private:
     PreparationContext m_context;
     WorkQueue m_queue;
     bool m_pooled = false;
+    int m_releasing = 0; // replaced entries waiting to be closed by the pool
 
     // Under the queue's lock. Files prepared and not yet committed, by batch index modulo
     // the window: a slot is taken again only once its file is committed.
@@ -154,8 +156,8 @@ private:
     // Outputs written by the files after the next to commit: in all, and by slot.
     qint64 m_heldAhead = 0;
     std::vector<qint64> m_heldBy;
-    int m_heldBack = 0;     // preparations waiting for the commit to catch up
-    int m_piecesQueued = 0; // pieces on the queue, of every file
+    int m_heldBack = 0;       // preparations waiting for the commit to catch up
+    int m_piecesQueued = 0;   // pieces on the queue, of every file
     QSet<QString> m_onceDone; // the once-keys of the files committed
 };
 
@@ -203,6 +205,8 @@ BatchSummary Batch::run()
         fs::reserveDescriptors(m_schedule.descriptorsInFlight());
         m_queue.start(m_jobs, [this] { return startNext(false); });
         m_pooled = m_queue.threads() > 0;
+        if (m_pooled)
+            m_commit.setRelease([this](fs::Handle& held) { release(held); });
     }
     protectFiles();
     for (qsizetype index = 0; index < count; ++index) {
@@ -376,6 +380,23 @@ void Batch::commit(qsizetype index, PreparedFile& file)
     if (file.afterCommit)
         m_report.alert(*file.afterCommit);
     m_report.fileDone(outcome);
+}
+
+// A replaced file's entry, held through its rename, closed by the pool (which frees its
+// storage there); here when enough wait already, so that the descriptors stay bounded.
+void Batch::release(fs::Handle& held)
+{
+    constexpr int kMostWaiting = 16;
+    auto handle = std::make_shared<fs::Handle>(std::move(held));
+    const std::lock_guard lock(m_queue.mutex());
+    if (m_releasing >= kMostWaiting)
+        return; // closed as `handle` goes, on this thread
+    ++m_releasing;
+    m_queue.push([this, handle] {
+        *handle = fs::Handle();
+        const std::lock_guard done(m_queue.mutex());
+        --m_releasing;
+    });
 }
 
 void Batch::forEachShared(size_t count, const std::function<void(size_t)>& step)

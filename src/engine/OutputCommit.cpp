@@ -177,7 +177,7 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
     plan.journal =
         count > 1 || (m_trash && std::any_of(plan.targets.begin(), plan.targets.end(),
                                              [](const fs::Target& t) { return t.exists; }));
-    const bool holdReplaced = count > kLongSeries;
+    const bool holdReplaced = count > kLongSeries || (count == 1 && m_release);
     plan.held.resize(holdReplaced ? count : 0);
     plan.toClose.resize(holdReplaced ? count : 0);
     plan.swaps.resize(count);
@@ -193,7 +193,9 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
             fs::sameContent(*outputs[i].temporary, folder, plan.swaps[i].name, outputs[i].size);
         if (plan.unchanged[i] || (!plan.targets[i].exists && !plan.journal))
             return; // left alone, or linked or renamed straight in
-        ready[i] = fs::readySwap(folder, plan.swaps[i], !plan.journal, &errors[i]);
+        // One output by itself is flushed with the group its flush covers.
+        const bool flush = !plan.journal && !flushed(folder, {&*outputs[i].temporary});
+        ready[i] = fs::readySwap(folder, plan.swaps[i], flush, &errors[i]);
         // Within the descriptors the batch can spare; the rest are freed by the renames.
         if (ready[i] && holdReplaced && plan.targets[i].exists && qint64(i) < m_holdLimit)
             plan.held[i] = fs::holdEntry(folder, plan.swaps[i].name);
@@ -243,6 +245,32 @@ void OutputCommit::holdRun(const std::shared_ptr<const fs::Handle>& folder)
     m_runs.push_back(HeldRun{folder, std::make_unique<fs::RunHold>(*folder)});
 }
 
+// Whether the outputs' data are on the disk: covered by the latest flush of their file
+// system, or else by one flush now, which covers every output finished so far (those the
+// batch prepared ahead too), so that a run replaces files with one flush per group, as
+// databases commit, not one per file. False when none could be had: each then flushes itself.
+bool OutputCommit::flushed(const fs::Handle& folder,
+                           const std::vector<const fs::Temporary*>& outputs)
+{
+    const auto coveredBy = [&](const fs::FlushEpoch& epoch) {
+        return std::all_of(outputs.begin(), outputs.end(), [&](const fs::Temporary* output) {
+            return fs::flushedBy(*output, folder, epoch);
+        });
+    };
+    if (std::any_of(m_flushes.begin(), m_flushes.end(), coveredBy))
+        return true;
+    const std::optional<fs::FlushEpoch> epoch = fs::flushFileSystem(folder);
+    if (!epoch)
+        return false;
+    auto same = std::find_if(m_flushes.begin(), m_flushes.end(),
+                             [&](const fs::FlushEpoch& e) { return e.device == epoch->device; });
+    if (same != m_flushes.end())
+        *same = *epoch;
+    else if (m_flushes.size() < kRunsKept)
+        m_flushes.push_back(*epoch);
+    return coveredBy(*epoch);
+}
+
 // The changes, in order, on this thread (in one folder the kernel makes them one at a time),
 // under the folder's lock and with interrupts held back. Descriptors of replaced files are
 // closed afterwards, shared, as closing takes no folder lock.
@@ -267,6 +295,8 @@ std::optional<Alert> OutputCommit::putInPlace(const std::shared_ptr<const fs::Ha
         if (!failed)
             failed = swapAll(*folder, outputs, plan);
     }
+    if (m_release && outputs.size() == 1 && !plan.held.empty() && plan.held.front().isOpen())
+        m_release(plan.held.front());
     if (!plan.toClose.empty())
         m_forEach(outputs.size(), [&](size_t i) {
             plan.toClose[i] = fs::Handle();
@@ -295,7 +325,12 @@ std::optional<Alert> OutputCommit::swapAll(const fs::Handle& folder,
         }
         // The new versions' data reach the disk before any old one is let go.
         plan.journal = !entries.empty();
-        if ((replaces && !fs::flushFolderData(folder)) ||
+        std::vector<const fs::Temporary*> written;
+        for (const fs::Swap& swap : plan.swaps) {
+            if (swap.output)
+                written.push_back(swap.output);
+        }
+        if ((replaces && !flushed(folder, written) && !fs::flushFolderData(folder)) ||
             (plan.journal && !fs::writeJournal(folder, entries, &error, plan.folderPath)))
             return refusal(keys::kSave, outputs.front().fileName, error);
     }

@@ -46,6 +46,10 @@ public:
     // A file a commit replaces goes to the desktop trash (where one can be had for its
     // folder) instead of being dropped.
     void setTrash(bool trash) { m_trash = trash; }
+    // Who closes the entries a commit replaced, held through their renames: the storage of
+    // each is freed at that close, which costs more than the rename, so that another thread
+    // may do it while the next file is committed.
+    void setRelease(std::function<void(fs::Handle&)> release) { m_release = std::move(release); }
     // How a wait for another run's commit into a folder (its path) is told, and cancelled.
     void setLockWait(std::function<void(const QString&)> waiting, std::function<bool()> cancelled)
     {
@@ -77,6 +81,7 @@ private:
     std::optional<Alert> swapAll(const fs::Handle& folder,
                                  const std::deque<PreparedOutput>& outputs, Plan& plan);
     void holdRun(const std::shared_ptr<const fs::Handle>& folder);
+    bool flushed(const fs::Handle& folder, const std::vector<const fs::Temporary*>& outputs);
     void settle(const fs::Handle& folder, Plan& plan);
     FileCommit plan(const fs::Handle& folder, const QString& folderPath,
                     const std::deque<PreparedOutput>& outputs,
@@ -88,6 +93,7 @@ private:
     qint64 m_holdLimit = std::numeric_limits<qint64>::max();
     std::function<void(const QString&)> m_waiting;
     std::function<bool()> m_cancelled;
+    std::function<void(fs::Handle&)> m_release;
     bool m_trash = false;
     // This run's file in each folder committed into, kept for the batch (see fs::RunHold).
     struct HeldRun
@@ -96,6 +102,9 @@ private:
         std::unique_ptr<fs::RunHold> hold;
     };
     std::vector<HeldRun> m_runs;
+    // The latest flush of each file system committed into: the outputs finished before it
+    // began need no flush of their own (a group commit across the batch's files).
+    std::vector<fs::FlushEpoch> m_flushes;
     // In a dry run nothing is written, so the outputs planned so far are known by path.
     QSet<QString> m_planned;
 };

@@ -33,6 +33,7 @@ public:
     QByteArray name;      // the hidden name, when it has one
     qint32 slot = -1;     // its entry in the interrupt clean-up list
     bool readied = false; // readyToReplace() has been done
+    qint64 finished = -1; // when its writing was done (monotonic nanoseconds): see FlushEpoch
 };
 
 // A new temporary in `folder`. With `named`, it gets a hidden name at once (used when a
@@ -132,6 +133,18 @@ void settleSwap(const Handle& folder, Swap& swap);
 void releaseKept(const Handle& folder, Swap& swap);
 // Flushes the data of every file written into `folder` so far, once for a group of them.
 bool flushFolderData(const Handle& folder);
+// A flush of a whole file system, and when it began: every temporary finished writing on
+// that file system before then reached the disk with it, those prepared ahead included.
+struct FlushEpoch
+{
+    quint64 device = 0;
+    qint64 began = -1; // monotonic nanoseconds
+};
+// Flushes `folder`'s file system as a whole; none where it failed, or where the platform
+// cannot flush a file system by itself (nothing is flushed then).
+std::optional<FlushEpoch> flushFileSystem(const Handle& folder);
+// True when `epoch`'s flush covered the temporary's data, written into `folder`.
+bool flushedBy(const Temporary& temporary, const Handle& folder, const FlushEpoch& epoch);
 
 // The part of commit() over an existing `target` that comes before the rename: the
 // permissions, the flush and a hidden name. Done ahead (on another thread, say), it leaves

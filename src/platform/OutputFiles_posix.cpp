@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,6 +32,22 @@ namespace {
 QByteArray hiddenName(int folder)
 {
     return detail::runEntryName(folder, '-');
+}
+
+// A clock that all threads share and that never goes back.
+qint64 monotonicNow()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::optional<quint64> deviceOf(const Handle& folder)
+{
+    struct stat info = {};
+    if (::fstat(folder.get(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.st_dev);
 }
 
 // Flushes the file's data to the disk; macOS needs F_FULLFSYNC for that.
@@ -136,6 +153,7 @@ Temporary& Temporary::operator=(Temporary&& other) noexcept
         name = std::exchange(other.name, QByteArray());
         slot = std::exchange(other.slot, -1);
         readied = std::exchange(other.readied, false);
+        finished = std::exchange(other.finished, -1);
     }
     return *this;
 }
@@ -208,12 +226,16 @@ bool writeAll(Temporary& temporary, QByteArrayView bytes, Error* error)
 
 bool finishWriting(Temporary& temporary, bool keepOpen, Error* error)
 {
-    if (keepOpen)
-        return true;
-    if (temporary.name.isEmpty() && !nameUnnamed(temporary))
-        return failWith(error, errno);
-    // A file system that writes back late (NFS, FUSE) tells of a failed write at the close.
-    return ::close(temporary.handle.release()) == 0 || failWith(error, errno);
+    if (!keepOpen) {
+        if (temporary.name.isEmpty() && !nameUnnamed(temporary))
+            return failWith(error, errno);
+        // A file system that writes back late (NFS, FUSE) tells of a failed write at the close.
+        if (::close(temporary.handle.release()) != 0)
+            return failWith(error, errno);
+    }
+    // Every write has returned: a flush of the file system that begins later covers them.
+    temporary.finished = monotonicNow();
+    return true;
 }
 
 std::optional<FileIdentity> identityAt(const Handle& folder, const QByteArray& name)
@@ -509,6 +531,30 @@ bool flushFolderData(const Handle& folder)
     return true;
 #endif
 }
+
+std::optional<FlushEpoch> flushFileSystem(const Handle& folder)
+{
+#if defined(__linux__) && !defined(PTCDROP_PORTABLE)
+    const std::optional<quint64> device = deviceOf(folder);
+    // Taken before the flush: what was finished by then is dirty when it starts, and written.
+    const qint64 began = monotonicNow();
+    if (!device || !flushFolderData(folder))
+        return std::nullopt;
+    return FlushEpoch{*device, began};
+#else
+    (void)folder;
+    return std::nullopt;
+#endif
+}
+
+bool flushedBy(const Temporary& temporary, const Handle& folder, const FlushEpoch& epoch)
+{
+    if (temporary.finished < 0 || epoch.began < 0 || temporary.finished >= epoch.began)
+        return false;
+    const std::optional<quint64> device = deviceOf(folder);
+    return device && *device == epoch.device;
+}
+
 LinkResult linkIfFree(Temporary& temporary, const Handle& folder, const QByteArray& name,
                       Error* error)
 {

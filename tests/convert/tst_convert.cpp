@@ -1535,6 +1535,9 @@ void TestConvert::waitingAlertBoundsWorkAhead_data()
 void TestConvert::waitingAlertBoundsWorkAhead()
 {
     QFETCH(int, jobs);
+#ifdef PTCDROP_PORTABLE
+    QSKIP("the portable build holds no unnamed temporaries to count");
+#endif
     constexpr int kShare = 8;
 
     QTemporaryDir dir;

@@ -3,9 +3,9 @@
 # Other processes in the folder a run writes into, with the real ptcdrop-cli: another user
 # holding locks, a run waiting for another and stopped, the sweep of what killed runs left
 # (another pid namespace, look-alike files, a dry run), and --no-clobber against a name that
-# appears during the commit.
+# appears during the commit; and the flush of files replaced, once for a group.
 #   folder-run.sh CLI CASE     CASE: other-user | waiting | namespace | look-alike | dry-run |
-#                              no-clobber
+#                              no-clobber | group-flush
 # Exits 77 when what a case needs (root, setpriv, unshare, strace) is missing here.
 set -u
 cli=$1
@@ -148,6 +148,27 @@ no-clobber)
   [ $status -eq 1 ] || die "status $status: $(cat "$root/out")"
   [ "$(cat "$dir/NOTES_1.ptc")" = theirs ] || die "the file that appeared was replaced"
   [ ! -e "$dir/NOTES_0.ptc" ] && [ ! -e "$dir/NOTES_2.ptc" ] || die "part of the series went in"
+  [ -z "$(hidden)" ] || die "hidden entries left: $(hidden)"
+  ;;
+group-flush)
+  # Files packed over their older outputs: their data reach the disk with one flush of the
+  # file system for a group of files, never a flush per file, and every output is the new one.
+  need strace
+  changeAll() { for i in $(seq 40); do head -c 700 /dev/urandom >"$dir/f$i.txt"; done; }
+  changeAll
+  "$cli" "$dir"/f*.txt >/dev/null || die "packing failed"
+  changeAll
+  mkdir "$root/sources"
+  cp "$dir"/f*.txt "$root/sources/"
+  strace -f -qq -o "$root/trace" -e trace=fsync,fdatasync,syncfs "$cli" "$dir"/f*.txt >/dev/null ||
+    die "replacing failed"
+  ! grep -Eq '^[0-9]+ +f(data)?sync\(' "$root/trace" || die "flushed file by file: $(cat "$root/trace")"
+  grep -q 'syncfs(' "$root/trace" || die "replaced without a flush"
+  rm "$dir"/f*.txt
+  "$cli" "$dir"/*.ptc >/dev/null || die "unpacking failed"
+  for i in $(seq 40); do
+    cmp -s -n 700 "$root/sources/f$i.txt" "$dir/F$i.dat" || die "F$i.ptc is not the new version"
+  done
   [ -z "$(hidden)" ] || die "hidden entries left: $(hidden)"
   ;;
 *)

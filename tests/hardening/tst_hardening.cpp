@@ -699,6 +699,10 @@ void HardeningTest::interruptLeavesNoTemporary()
     QFETCH(bool, named);
     QFETCH(int, jobs);
     QFETCH(bool, window);
+#ifdef PTCDROP_PORTABLE
+    if (!named)
+        QSKIP("the portable build keeps every temporary under a hidden name");
+#endif
 
     // On tmpfs where there is one: the test writes tens of megabytes.
     QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
