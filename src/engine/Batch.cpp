@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -146,7 +147,10 @@ private:
     PreparationContext m_context;
     WorkQueue m_queue;
     bool m_pooled = false;
-    int m_releasing = 0; // replaced entries waiting to be closed by the pool
+    // Replaced entries are closed here: freeing a file's storage mostly waits for the disk
+    // (a discard, on a file system mounted with it), and several waits overlap.
+    WorkQueue m_closing;
+    int m_releasing = 0; // replaced entries waiting to be closed (under m_closing's lock)
 
     // Under the queue's lock. Files prepared and not yet committed, by batch index modulo
     // the window: a slot is taken again only once its file is committed.
@@ -205,9 +209,9 @@ BatchSummary Batch::run()
         fs::reserveDescriptors(m_schedule.descriptorsInFlight());
         m_queue.start(m_jobs, [this] { return startNext(false); });
         m_pooled = m_queue.threads() > 0;
-        if (m_pooled)
-            m_commit.setRelease([this](fs::Handle& held) { release(held); });
     }
+    if (count > 1 && m_settings.policy != OutputPolicy::DryRun)
+        m_commit.setRelease([this](fs::Handle& held) { release(held); });
     protectFiles();
     for (qsizetype index = 0; index < count; ++index) {
         if (m_report.cancelled())
@@ -231,6 +235,7 @@ BatchSummary Batch::run()
         m_committed = count; // nothing more is started
     }
     m_queue.stop();
+    m_closing.stop();
     m_results.clear(); // files prepared beyond a cancel: their temporaries go
     if (m_report.cancelled())
         m_report.markCancelled();
@@ -382,19 +387,23 @@ void Batch::commit(qsizetype index, PreparedFile& file)
     m_report.fileDone(outcome);
 }
 
-// A replaced file's entry, held through its rename, closed by the pool (which frees its
-// storage there); here when enough wait already, so that the descriptors stay bounded.
+// A replaced file's entry, held through its rename, closed by the closing threads (which
+// free its storage there, started at the first); here when enough wait already, so that
+// the descriptors stay bounded.
 void Batch::release(fs::Handle& held)
 {
-    constexpr int kMostWaiting = 16;
+    constexpr int kClosers = 8;
+    const int mostWaiting = int(std::clamp<qint64>(m_schedule.spareDescriptors() / 2, 0, 64));
     auto handle = std::make_shared<fs::Handle>(std::move(held));
-    const std::lock_guard lock(m_queue.mutex());
-    if (m_releasing >= kMostWaiting)
+    if (m_closing.threads() == 0 && mostWaiting > 0)
+        m_closing.start(kClosers);
+    const std::lock_guard lock(m_closing.mutex());
+    if (m_releasing >= mostWaiting || m_closing.threads() == 0)
         return; // closed as `handle` goes, on this thread
     ++m_releasing;
-    m_queue.push([this, handle] {
+    m_closing.push([this, handle] {
         *handle = fs::Handle();
-        const std::lock_guard done(m_queue.mutex());
+        const std::lock_guard done(m_closing.mutex());
         --m_releasing;
     });
 }

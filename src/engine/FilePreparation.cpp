@@ -115,14 +115,26 @@ PreparedFile cancelled(PreparedFile file, PieceWork& work)
 void writeOutput(PreparedOutput& output, const fs::Handle& folder, QByteArrayView bytes,
                  bool keepOpen, bool dryRun)
 {
+    // Compared here, on the preparing thread, not at the commit, which is one thread for
+    // the whole batch.
+    const ExistingBytes existing =
+        compareExisting(folder, QFile::encodeName(output.fileName), bytes);
+    output.sameAsExisting = existing.same;
+    output.compared = true;
     if (dryRun) {
         output.size = bytes.size();
-        output.sameAsExisting = holdsBytes(folder, QFile::encodeName(output.fileName), bytes);
         return;
     }
-    std::optional<fs::Temporary> temporary = fs::createTemporary(folder, false, &output.error);
-    if (temporary && fs::writeAll(*temporary, bytes, &output.error) &&
-        fs::finishWriting(*temporary, keepOpen, &output.error)) {
+    // One that replaces a file has a name from the start: renamed over that file at the
+    // commit, with no link made first.
+    const bool replaces = existing.exists && !existing.same;
+    std::optional<fs::Temporary> temporary = fs::createTemporary(folder, replaces, &output.error);
+    // One that will replace a file is flushed before its rename: its writing to the disk
+    // starts now, so that the flush of its group finds it done or under way.
+    const bool written = temporary && fs::writeAll(*temporary, bytes, &output.error);
+    if (written && replaces)
+        fs::startWriteback(*temporary);
+    if (written && fs::finishWriting(*temporary, keepOpen, &output.error)) {
         output.temporary = std::move(temporary);
         output.size = bytes.size();
     }

@@ -26,8 +26,12 @@ struct PreparedOutput
     std::optional<fs::Temporary> temporary;
     qint64 size = -1;  // its length once written (or, in a dry run, built); -1 when it failed
     fs::Error error{}; // why it could not be written
-    // In a dry run: the file already at its name holds these very bytes (holdsBytes).
-    bool sameAsExisting = false;
+    // The file at its name when the output was built, if it held these very bytes (see
+    // compareExisting): its identity and time, by which the commit knows it unchanged since.
+    std::optional<fs::FileStamp> sameAsExisting = std::nullopt;
+    // Whether the preparation compared the output with the file at its name (else the
+    // commit does).
+    bool compared = false;
 };
 
 // Everything a file gives before its commit. Either an alert that ends the file before any

@@ -39,6 +39,19 @@ QByteArray nativeName(const std::deque<PreparedOutput>& outputs, size_t i)
     return QFile::encodeName(outputs[i].fileName);
 }
 
+// Whether the file at the output's name holds its bytes already: as the preparation found
+// it, if that is still the file there and unchanged since, else compared now.
+bool holdsOutput(const fs::Handle& folder, const fs::Target& target, const PreparedOutput& output)
+{
+    if (!target.regularFile || target.size != output.size)
+        return false;
+    if (output.compared)
+        return output.sameAsExisting && target.identity == output.sameAsExisting->identity &&
+               target.modified == output.sameAsExisting->modified;
+    return fs::sameContent(*output.temporary, folder, QFile::encodeName(output.fileName),
+                           output.size);
+}
+
 OutputRecord recordOf(const fs::Handle& folder, const QString& folderPath,
                       const PreparedOutput& output, bool replaced)
 {
@@ -188,9 +201,7 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
         plan.swaps[i] =
             fs::Swap{nativeName(outputs, i), &*outputs[i].temporary, plan.targets[i], {}};
         // The same bytes there already: that file is left untouched, times and all.
-        plan.unchanged[i] =
-            plan.targets[i].size == outputs[i].size &&
-            fs::sameContent(*outputs[i].temporary, folder, plan.swaps[i].name, outputs[i].size);
+        plan.unchanged[i] = holdsOutput(folder, plan.targets[i], outputs[i]);
         if (plan.unchanged[i] || (!plan.targets[i].exists && !plan.journal))
             return; // left alone, or linked or renamed straight in
         // One output by itself is flushed with the group its flush covers.
@@ -222,7 +233,9 @@ std::optional<Alert> OutputCommit::lookAgain(const fs::Handle& folder,
         return refused;
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (now[i].exists == plan.targets[i].exists &&
-            (!plan.unchanged[i] || now[i].identity == plan.targets[i].identity))
+            (!plan.unchanged[i] || (now[i].identity == plan.targets[i].identity &&
+                                    now[i].size == plan.targets[i].size &&
+                                    now[i].modified == plan.targets[i].modified)))
             continue;
         plan.unchanged[i] = 0; // another file there now: replaced after all
         plan.targets[i] = now[i];
@@ -234,15 +247,16 @@ std::optional<Alert> OutputCommit::lookAgain(const fs::Handle& folder,
     return std::nullopt;
 }
 
-void OutputCommit::holdRun(const std::shared_ptr<const fs::Handle>& folder)
+fs::RunHold& OutputCommit::holdRun(const std::shared_ptr<const fs::Handle>& folder)
 {
     for (const HeldRun& run : m_runs) {
         if (run.folder == folder)
-            return;
+            return *run.hold;
     }
     if (m_runs.size() >= kRunsKept)
         m_runs.clear();
     m_runs.push_back(HeldRun{folder, std::make_unique<fs::RunHold>(*folder)});
+    return *m_runs.back().hold;
 }
 
 // Whether the outputs' data are on the disk: covered by the latest flush of their file
@@ -278,14 +292,14 @@ std::optional<Alert> OutputCommit::putInPlace(const std::shared_ptr<const fs::Ha
                                               const QString& folderPath,
                                               std::deque<PreparedOutput>& outputs, Plan& plan)
 {
-    holdRun(folder);
+    fs::RunHold& run = holdRun(folder);
     std::optional<Alert> failed;
     {
         fs::LockWait wait;
         if (m_waiting)
             wait.waiting = [&] { m_waiting(folderPath); };
         wait.cancelled = m_cancelled;
-        const fs::FolderLock lock = fs::lockFolder(*folder, wait);
+        const fs::FolderLock lock(run, *folder, wait);
         // Cancelled while waiting: the outputs go with their temporaries, and no alert.
         plan.cancelled = lock.cancelled();
         if (plan.cancelled)

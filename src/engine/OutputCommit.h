@@ -80,7 +80,7 @@ private:
                                     Plan& plan);
     std::optional<Alert> swapAll(const fs::Handle& folder,
                                  const std::deque<PreparedOutput>& outputs, Plan& plan);
-    void holdRun(const std::shared_ptr<const fs::Handle>& folder);
+    fs::RunHold& holdRun(const std::shared_ptr<const fs::Handle>& folder);
     bool flushed(const fs::Handle& folder, const std::vector<const fs::Temporary*>& outputs);
     void settle(const fs::Handle& folder, Plan& plan);
     FileCommit plan(const fs::Handle& folder, const QString& folderPath,

@@ -7,10 +7,19 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <optional>
+
 namespace ptcdrop {
 
-// True when `name` in `folder` is a regular file holding exactly `bytes`: a dry run lists
-// such an output as unchanged, since a run would leave that file untouched.
-bool holdsBytes(const fs::Handle& folder, const QByteArray& name, QByteArrayView bytes);
+// What stands at an output's name, against the bytes the output would put there.
+struct ExistingBytes
+{
+    bool exists = false; // a regular file stands there (links followed)
+    // Set when that file holds exactly these bytes, as it was when read: a run leaves it
+    // untouched (and a dry run lists the output as unchanged), if it is still that file.
+    std::optional<fs::FileStamp> same;
+};
+ExistingBytes compareExisting(const fs::Handle& folder, const QByteArray& name,
+                              QByteArrayView bytes);
 
 } // namespace ptcdrop

@@ -55,8 +55,13 @@ public:
     RunHold& operator=(const RunHold&) = delete;
 
 private:
+    friend class FolderLock;
     int m_folder = -1;
     bool m_held = false;
+    // The folder's commit lock file (see FolderLock), opened at the first commit and kept,
+    // so that each later commit only takes and lets go of the lock.
+    Handle m_lockFile;
+    bool m_lockOpened = false;
 };
 
 // How a wait for another run's commit in the same folder goes: it is told once when it
@@ -77,16 +82,21 @@ class FolderLock
 {
 public:
     FolderLock() = default;
-    FolderLock(FolderLock&&) noexcept = default;
-    FolderLock& operator=(FolderLock&&) noexcept = default;
+    // Taken through the lock file `run` keeps for its folder (whose handle is `folder`).
+    FolderLock(RunHold& run, const Handle& folder, const LockWait& wait);
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
     ~FolderLock();
     bool cancelled() const { return m_cancelled; }
 
 private:
     friend FolderLock lockFolder(const Handle& folder, const LockWait& wait);
-    Handle m_handle;
+    bool take(int fd, const LockWait& wait);
+    Handle m_handle; // a lock file of its own: closing it lets the lock go
+    int m_kept = -1; // else a kept lock file, let go by unlocking it
     bool m_cancelled = false;
 };
+// The lock through a lock file of its own, for a commit outside any batch's run.
 FolderLock lockFolder(const Handle& folder, const LockWait& wait = {});
 
 } // namespace ptcdrop::fs

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace ptcdrop::fs {
 namespace {
@@ -411,7 +412,29 @@ void removeDeadTemporaries(const Handle& folder)
     }
 }
 
-FolderLock::~FolderLock() = default;
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : m_handle(std::move(other.m_handle)), m_kept(std::exchange(other.m_kept, -1)),
+      m_cancelled(other.m_cancelled)
+{
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept
+{
+    if (this != &other) {
+        if (m_kept >= 0)
+            ::flock(m_kept, LOCK_UN);
+        m_handle = std::move(other.m_handle);
+        m_kept = std::exchange(other.m_kept, -1);
+        m_cancelled = other.m_cancelled;
+    }
+    return *this;
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_kept >= 0)
+        ::flock(m_kept, LOCK_UN);
+}
 
 namespace {
 
@@ -432,35 +455,57 @@ QByteArray lockDirectory()
     return isPrivate(own) ? own : QByteArray();
 }
 
-} // namespace
-
-FolderLock lockFolder(const Handle& folder, const LockWait& wait)
+// The lock file of `folder`'s commits, named by its device and inode; not open when none
+// can be had.
+Handle openLockFile(const Handle& folder)
 {
-    FolderLock lock;
     struct stat info = {};
     const QByteArray directory = lockDirectory();
     if (directory.isEmpty() || ::fstat(folder.get(), &info) != 0)
-        return lock;
+        return Handle();
     const QByteArray path = directory + "/ptcdrop-" + QByteArray::number(qulonglong(info.st_dev)) +
                             '-' + QByteArray::number(qulonglong(info.st_ino)) + ".lock";
-    Handle handle(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!handle.isOpen())
-        return lock;
+    return Handle(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+} // namespace
+
+// Waits for the lock on `fd`, within the limit and until cancelled; true once it is held.
+bool FolderLock::take(int fd, const LockWait& wait)
+{
     bool told = false;
-    for (int waited = 0; ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0; waited += 20) {
+    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 20) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait.limitMs)
-            return lock;
+            return false;
         if (!told && wait.waiting)
             wait.waiting();
         told = true;
         if (wait.cancelled && wait.cancelled()) {
-            lock.m_cancelled = true;
-            return lock;
+            m_cancelled = true;
+            return false;
         }
         const timespec pause{0, 20 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
-    lock.m_handle = std::move(handle); // closing it lets the lock go
+    return true;
+}
+
+FolderLock::FolderLock(RunHold& run, const Handle& folder, const LockWait& wait)
+{
+    if (!run.m_lockOpened) {
+        run.m_lockFile = openLockFile(folder);
+        run.m_lockOpened = true;
+    }
+    if (run.m_lockFile.isOpen() && take(run.m_lockFile.get(), wait))
+        m_kept = run.m_lockFile.get();
+}
+
+FolderLock lockFolder(const Handle& folder, const LockWait& wait)
+{
+    FolderLock lock;
+    Handle handle = openLockFile(folder);
+    if (handle.isOpen() && lock.take(handle.get(), wait))
+        lock.m_handle = std::move(handle); // closing it lets the lock go
     return lock;
 }
 

@@ -42,6 +42,9 @@ public:
 std::optional<Temporary> createTemporary(const Handle& folder, bool named, Error* error = nullptr);
 // Writes all of `bytes`; false on any failure (a full disk, the file size limit).
 bool writeAll(Temporary& temporary, QByteArrayView bytes, Error* error = nullptr);
+// Starts writing the temporary's data to the disk without waiting for it, where the
+// platform can: the flush before a replace then has less to wait for.
+void startWriteback(const Temporary& temporary);
 // Done writing. `keepOpen` false gives an unnamed temporary a hidden name and closes it, so
 // that it holds no descriptor until its commit.
 bool finishWriting(Temporary& temporary, bool keepOpen, Error* error = nullptr);
@@ -66,6 +69,7 @@ struct Target
     unsigned permissions = 0;             // its 0777 bits, when a regular file
     std::optional<FileIdentity> identity; // of the file it names, links followed
     qint64 size = -1;                     // its length, when a regular file
+    qint64 modified = 0;                  // its modification time (ns), when a regular file
 };
 Target inspectTarget(const Handle& folder, const QByteArray& name);
 // True when the regular file `name` in `folder` holds exactly the bytes of the temporary

@@ -224,6 +224,16 @@ bool writeAll(Temporary& temporary, QByteArrayView bytes, Error* error)
     return true;
 }
 
+void startWriteback(const Temporary& temporary)
+{
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(PTCDROP_PORTABLE)
+    // Only starts the writing; a failure here is found by the flush that follows.
+    ::sync_file_range(temporary.handle.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)temporary;
+#endif
+}
+
 bool finishWriting(Temporary& temporary, bool keepOpen, Error* error)
 {
     if (!keepOpen) {
@@ -312,6 +322,7 @@ Target inspectTarget(const Handle& folder, const QByteArray& name)
     if (S_ISREG(info.st_mode)) {
         target.regularFile = true;
         target.size = qint64(info.st_size);
+        target.modified = detail::modifiedFrom(info);
         target.permissions = unsigned(info.st_mode & 0777);
         target.identity = identityFrom(info);
     } else if (S_ISLNK(info.st_mode)) {
