@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <sys/resource.h>
@@ -316,6 +317,7 @@ private slots:
     void damagedContainers();
     void eventsOverABatch();
     void switchTurnedWhilePreparedAhead();
+    void changedInPlaceWhilePreparedAhead();
     void cancelWithFilesInFlight_data();
     void cancelWithFilesInFlight();
     void waitingAlertBoundsWorkAhead_data();
@@ -1426,6 +1428,61 @@ void TestConvert::switchTurnedWhilePreparedAhead()
     // Read ahead, read again at the commit to compare, read by the new preparation.
     QCOMPARE(sink.reads.load(), 3);
     QCOMPARE(readFile(dir.filePath("B.ptc")), convertDataToPTC(*gzippedData(text), "B"));
+}
+
+// An output prepared ahead finds the file at its name holding its bytes already; that file
+// is then written over in place (same inode, same length) before the commit. The commit
+// replaces it: unchanged means the file there holds the output's bytes at the commit.
+void TestConvert::changedInPlaceWhilePreparedAhead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray odd = patched(convertDataToPTC("x", "ODD"), 45, QByteArray("GR\0", 3));
+    const QByteArray container = convertDataToPTC("notes", "NOTES");
+    QVERIFY(writeFile(dir.filePath("odd.ptc"), odd));
+    QVERIFY(writeFile(dir.filePath("notes.txt"), "notes"));
+    const QByteArray output = QFile::encodeName(dir.filePath("NOTES.ptc"));
+    QVERIFY(writeFile(dir.filePath("NOTES.ptc"), container));
+    // An old time, so that writing it now is seen in its time whatever the clock's grain.
+    const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, output.constData(), old, 0) == 0);
+    struct stat before = {};
+    QVERIFY(::stat(output.constData(), &before) == 0);
+
+    struct EditingSink : AlertSink
+    {
+        QByteArray output;
+        std::atomic<int> notesSteps{0};
+        bool preparedFirst = false;
+        void alert(const Alert&) override
+        {
+            // Until notes.txt's preparation has written its output (its last step), then
+            // the file at the output's name is edited where it stands.
+            const QDeadlineTimer deadline(120000);
+            while (notesSteps.load() < 2 && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            preparedFirst = notesSteps.load() >= 2;
+            const int fd = ::open(output.constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)::pwrite(fd, "edited", 6, 100);
+                ::close(fd);
+            }
+        }
+    } sink;
+    sink.output = output;
+    Conversion conversion(sink, [] { return false; });
+    conversion.setJobs(2);
+    conversion.setProgress([&sink](const BatchProgress& progress) {
+        if (progress.step == BatchProgress::Step::WithinFile && progress.fileIndex == 1)
+            ++sink.notesSteps;
+    });
+    conversion.convertFiles({dir.filePath("odd.ptc"), dir.filePath("notes.txt")});
+
+    QVERIFY2(sink.preparedFirst, "notes.txt was not prepared while the alert was up");
+    QCOMPARE(readFile(dir.filePath("NOTES.ptc")), container);
+    struct stat after = {};
+    QVERIFY(::stat(output.constData(), &after) == 0);
+    QVERIFY(after.st_ino != before.st_ino); // replaced, not left as it was
 }
 
 // A gzip batch of files of a few megabytes cancelled in the middle of a file, with jobs
