@@ -6,6 +6,9 @@
 # (number of small files, default 10000), PTCDROP_BENCH_RUNS (runs per command, default 3),
 # PTCDROP_BENCH_WARMUP (warm-up runs before them, default 1), PTCDROP_BENCH_TIMER=date (time
 # with date even when hyperfine is installed),
+# PTCDROP_BENCH_OTHER (another build of ptcdrop-cli, an earlier one say, timed beside this
+# one in the disk case; the goal there is a ratio to the reference implementation's time,
+# which an earlier build's known ratio to it turns into a figure of this machine),
 # PTCDROP_BENCH_DIR (scratch folder, default a new one under $TMPDIR or /tmp; it needs about
 # 4 x the large file plus 1 GB for the small batch, whose containers are 49200 bytes each).
 # Uses hyperfine when installed, else wall-clock timing with date +%s.%N. The warm-up run
@@ -160,6 +163,10 @@ if [ -n "$disk" ]; then
   echo
   echo "== on a disk ($(df -T "$disk" | awk 'NR == 2 { print $2 }')): $count files over older outputs"
   timed_over disk-pack-over "'$cli' f*.txt" 'F*.ptc'
+  other=${PTCDROP_BENCH_OTHER:-}
+  if [ -n "$other" ]; then
+    timed_over disk-pack-over-other "'$(realpath "$other")' f*.txt" 'F*.ptc'
+  fi
   timed_over disk-gzip-6-over "gzip -6 -k -f f*.txt" 'f*.txt.gz'
   (cd "$disk/batch" && "$cli" f*.txt >/dev/null)
   measure disk-pack-again "$disk/batch" "'$cli' f*.txt"
@@ -177,6 +184,10 @@ for key in batch-pack-off batch-pack-on batch-unpack-off; do
     "$(ratio $key batch-gzip-6)"
 done
 if [ -n "$disk" ]; then
-  printf '  %-18s %8s   (goal: at most 0.5)\n' "disk-pack-over" "$(ratio disk-pack-over disk-gzip-6-over)"
+  printf '  %-18s %8s\n' "disk-pack-over" "$(ratio disk-pack-over disk-gzip-6-over)"
+  if [ -n "$other" ]; then
+    printf '  %-18s %8s   (this build / PTCDROP_BENCH_OTHER)\n' "disk-pack-over" \
+      "$(ratio disk-pack-over disk-pack-over-other)"
+  fi
   printf '  %-18s %8s\n' "disk-pack-again" "$(ratio disk-pack-again disk-gzip-6-over)"
 fi

@@ -492,12 +492,23 @@ bool FolderLock::take(int fd, const LockWait& wait)
 
 FolderLock::FolderLock(RunHold& run, const Handle& folder, const LockWait& wait)
 {
-    if (!run.m_lockOpened) {
-        run.m_lockFile = openLockFile(folder);
-        run.m_lockOpened = true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!run.m_lockOpened) {
+            run.m_lockFile = openLockFile(folder);
+            run.m_lockOpened = true;
+        }
+        if (!run.m_lockFile.isOpen() || !take(run.m_lockFile.get(), wait))
+            return;
+        // A lock file removed since it was opened (a clean-up of old files in /tmp) locks
+        // nothing another run can see: it is opened again by its name.
+        struct stat info = {};
+        if (::fstat(run.m_lockFile.get(), &info) != 0 || info.st_nlink > 0) {
+            m_kept = run.m_lockFile.get();
+            return;
+        }
+        run.m_lockFile = Handle(); // closing it lets the lock go
+        run.m_lockOpened = false;
     }
-    if (run.m_lockFile.isOpen() && take(run.m_lockFile.get(), wait))
-        m_kept = run.m_lockFile.get();
 }
 
 FolderLock lockFolder(const Handle& folder, const LockWait& wait)
