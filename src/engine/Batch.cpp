@@ -130,6 +130,13 @@ private:
     WorkQueue::Task startNext(bool committing);
     QueuedPieces queuedPieces() { return QueuedPieces(m_queue, m_piecesQueued, 8 * m_jobs); }
     std::optional<PreparedFile> awaitPrepared(qsizetype index);
+    // With one job: the file at `index`, prepared ahead or else now, on this thread.
+    std::optional<PreparedFile> prepareHere(qsizetype index);
+    // With one job, before a flush: the small files next in the window are prepared on this
+    // thread, so that the flush covers their outputs too, one flush for a group of files.
+    void prepareAhead();
+    // A file prepared ahead with a gzip switch that has been turned since is prepared again.
+    void redoIfSwitchTurned(qsizetype index, std::optional<PreparedFile>& prepared);
     void commit(qsizetype index, PreparedFile& file);
     void forEachShared(size_t count, const std::function<void(size_t)>& step);
     void release(fs::Handle& held);
@@ -212,18 +219,15 @@ BatchSummary Batch::run()
     }
     if (count > 1 && m_settings.policy != OutputPolicy::DryRun)
         m_commit.setRelease([this](fs::Handle& held) { release(held); });
+    if (!m_pooled)
+        m_commit.setBeforeFlush([this] { prepareAhead(); });
     protectFiles();
     for (qsizetype index = 0; index < count; ++index) {
         if (m_report.cancelled())
             break;
         m_report.progress(BatchProgress::Step::FileStarted, index);
         std::optional<PreparedFile> prepared;
-        if (m_pooled) {
-            prepared = awaitPrepared(index);
-        } else {
-            InlinePieces work;
-            prepared = prepare(index, work, false);
-        }
+        prepared = m_pooled ? awaitPrepared(index) : prepareHere(index);
         if (prepared->cancelled || m_report.cancelled())
             break; // its temporaries go with it
         commit(index, *prepared);
@@ -278,16 +282,50 @@ std::optional<PreparedFile> Batch::awaitPrepared(qsizetype index)
         prepared = std::move(resultOf(index));
         resultOf(index).reset();
     }
-    // Prepared ahead, while an earlier file was still being done (its alert up, say), with
-    // a gzip switch that has been turned since: done again as the switch now stands, so
-    // that the result is what converting the files one by one gives.
+    redoIfSwitchTurned(index, prepared);
+    return prepared;
+}
+
+std::optional<PreparedFile> Batch::prepareHere(qsizetype index)
+{
+    std::optional<PreparedFile> prepared;
+    {
+        const std::lock_guard lock(m_queue.mutex());
+        prepared = std::move(resultOf(index));
+        resultOf(index).reset();
+        m_nextFile = std::max(m_nextFile, index + 1);
+    }
+    if (prepared) {
+        redoIfSwitchTurned(index, prepared);
+    } else {
+        InlinePieces work;
+        prepared = prepare(index, work, false);
+    }
+    return prepared;
+}
+
+void Batch::prepareAhead()
+{
+    std::unique_lock lock(m_queue.mutex());
+    // Pieces this thread queues are built by it too, while it waits for them.
+    while (WorkQueue::Task task = startNext(true)) {
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+// Prepared ahead, while an earlier file was still being done (its alert up, say), with a
+// gzip switch that has been turned since: done again as the switch now stands, so that the
+// result is what converting the files one by one gives.
+void Batch::redoIfSwitchTurned(qsizetype index, std::optional<PreparedFile>& prepared)
+{
     if (prepared->gzipRead && !prepared->cancelled &&
         *prepared->gzipRead != m_settings.gzipSwitch()) {
         prepared.reset();
         QueuedPieces work = queuedPieces();
         prepared = prepare(index, work, false);
     }
-    return prepared;
 }
 
 WorkQueue::Task Batch::startNext(bool committing)

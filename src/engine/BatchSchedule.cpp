@@ -16,7 +16,9 @@ BatchSchedule::BatchSchedule(const QList<BatchFile>& files, int jobs, qint64 bud
     const qint64 usable = std::max<qint64>(0, budget - m_reserved - kCommit);
     // Jobs take at most half of what is left: the rest is for the outputs they write.
     m_jobs = int(std::clamp<qint64>(usable / (2 * kPerJob), 1, std::max(1, jobs)));
-    m_window = m_jobs == 1 ? 1 : 16 * m_jobs;
+    // One job prepares small files ahead too, on the committing thread, before a flush
+    // (see Batch): that flush then covers their outputs as well.
+    m_window = 16 * m_jobs;
     // Each file in the window holds its folder, and a small one its pieces.
     m_window =
         qsizetype(std::clamp<qint64>((usable - m_jobs * kPerJob) / (1 + kSmallOpen), 1, m_window));

@@ -205,7 +205,7 @@ std::optional<Alert> OutputCommit::ready(const fs::Handle& folder,
         if (plan.unchanged[i] || (!plan.targets[i].exists && !plan.journal))
             return; // left alone, or linked or renamed straight in
         // One output by itself is flushed with the group its flush covers.
-        const bool flush = !plan.journal && !flushed(folder, {&*outputs[i].temporary});
+        const bool flush = !plan.journal && !flushed(folder, {&*outputs[i].temporary}, true);
         ready[i] = fs::readySwap(folder, plan.swaps[i], flush, &errors[i]);
         // Within the descriptors the batch can spare; the rest are freed by the renames.
         if (ready[i] && holdReplaced && plan.targets[i].exists && qint64(i) < m_holdLimit)
@@ -264,7 +264,7 @@ fs::RunHold& OutputCommit::holdRun(const std::shared_ptr<const fs::Handle>& fold
 // batch prepared ahead too), so that a run replaces files with one flush per group, as
 // databases commit, not one per file. False when none could be had: each then flushes itself.
 bool OutputCommit::flushed(const fs::Handle& folder,
-                           const std::vector<const fs::Temporary*>& outputs)
+                           const std::vector<const fs::Temporary*>& outputs, bool beforeFlush)
 {
     const auto coveredBy = [&](const fs::FlushEpoch& epoch) {
         return std::all_of(outputs.begin(), outputs.end(), [&](const fs::Temporary* output) {
@@ -273,6 +273,8 @@ bool OutputCommit::flushed(const fs::Handle& folder,
     };
     if (std::any_of(m_flushes.begin(), m_flushes.end(), coveredBy))
         return true;
+    if (beforeFlush && m_beforeFlush)
+        m_beforeFlush();
     const std::optional<fs::FlushEpoch> epoch = fs::flushFileSystem(folder);
     if (!epoch)
         return false;

@@ -50,6 +50,9 @@ public:
     // each is freed at that close, which costs more than the rename, so that another thread
     // may do it while the next file is committed.
     void setRelease(std::function<void(fs::Handle&)> release) { m_release = std::move(release); }
+    // Run before a flush that a single output's replace needs (never under the folder's
+    // lock): whatever outputs it writes are covered by that flush too.
+    void setBeforeFlush(std::function<void()> beforeFlush) { m_beforeFlush = std::move(beforeFlush); }
     // How a wait for another run's commit into a folder (its path) is told, and cancelled.
     void setLockWait(std::function<void(const QString&)> waiting, std::function<bool()> cancelled)
     {
@@ -81,7 +84,8 @@ private:
     std::optional<Alert> swapAll(const fs::Handle& folder,
                                  const std::deque<PreparedOutput>& outputs, Plan& plan);
     fs::RunHold& holdRun(const std::shared_ptr<const fs::Handle>& folder);
-    bool flushed(const fs::Handle& folder, const std::vector<const fs::Temporary*>& outputs);
+    bool flushed(const fs::Handle& folder, const std::vector<const fs::Temporary*>& outputs,
+                 bool beforeFlush = false);
     void settle(const fs::Handle& folder, Plan& plan);
     FileCommit plan(const fs::Handle& folder, const QString& folderPath,
                     const std::deque<PreparedOutput>& outputs,
@@ -94,6 +98,7 @@ private:
     std::function<void(const QString&)> m_waiting;
     std::function<bool()> m_cancelled;
     std::function<void(fs::Handle&)> m_release;
+    std::function<void()> m_beforeFlush;
     bool m_trash = false;
     // This run's file in each folder committed into, kept for the batch (see fs::RunHold).
     struct HeldRun

@@ -152,24 +152,33 @@ no-clobber)
   ;;
 group-flush)
   # Files packed over their older outputs: their data reach the disk with one flush of the
-  # file system for a group of files, never a flush per file, and every output is the new one.
+  # file system for a group of files, never a flush per file, with the pool and with one job
+  # alike, and every output is the new one.
   need strace
   changeAll() { for i in $(seq 40); do head -c 700 /dev/urandom >"$dir/f$i.txt"; done; }
   changeAll
   "$cli" "$dir"/f*.txt >/dev/null || die "packing failed"
-  changeAll
   mkdir "$root/sources"
-  cp "$dir"/f*.txt "$root/sources/"
-  strace -f -qq -o "$root/trace" -e trace=fsync,fdatasync,syncfs "$cli" "$dir"/f*.txt >/dev/null ||
-    die "replacing failed"
-  ! grep -Eq '^[0-9]+ +f(data)?sync\(' "$root/trace" || die "flushed file by file: $(cat "$root/trace")"
-  grep -q 'syncfs(' "$root/trace" || die "replaced without a flush"
-  rm "$dir"/f*.txt
-  "$cli" "$dir"/*.ptc >/dev/null || die "unpacking failed"
-  for i in $(seq 40); do
-    cmp -s -n 700 "$root/sources/f$i.txt" "$dir/F$i.dat" || die "F$i.ptc is not the new version"
+  for jobs in 2 1; do
+    changeAll
+    cp "$dir"/f*.txt "$root/sources/"
+    strace -f -qq -o "$root/trace" -e trace=fsync,fdatasync,syncfs "$cli" --jobs $jobs \
+      "$dir"/f*.txt >/dev/null || die "replacing failed (--jobs $jobs)"
+    ! grep -Eq '^[0-9]+ +f(data)?sync\(' "$root/trace" ||
+      die "flushed file by file (--jobs $jobs): $(cat "$root/trace")"
+    flushes=$(grep -c 'syncfs(' "$root/trace")
+    [ "$flushes" -ge 1 ] || die "replaced without a flush (--jobs $jobs)"
+    [ "$flushes" -le 10 ] || die "$flushes flushes for 40 files (--jobs $jobs)"
+    mkdir "$root/unpacked"
+    cp "$dir"/*.ptc "$root/unpacked/"
+    "$cli" "$root/unpacked"/*.ptc >/dev/null || die "unpacking failed"
+    for i in $(seq 40); do
+      cmp -s -n 700 "$root/sources/f$i.txt" "$root/unpacked/F$i.dat" ||
+        die "F$i.ptc is not the new version (--jobs $jobs)"
+    done
+    rm -r "$root/unpacked"
+    [ -z "$(hidden)" ] || die "hidden entries left: $(hidden)"
   done
-  [ -z "$(hidden)" ] || die "hidden entries left: $(hidden)"
   ;;
 *)
   echo "unknown case $case_name" >&2
