@@ -252,7 +252,7 @@ void QvAppDelegate::showOutputs()
     if (m_summary == nullptr)
         return;
     const QPointer<ptcdrop::SummaryPanel> summary(m_summary);
-    ptcdrop::showOutputs(m_summary->session().summary().outputs, this, [summary] {
+    ptcdrop::showOutputs(m_summary->outputs(), this, [summary] {
         if (summary)
             summary->showNotice(qtTrId("window.showOutputs.none"));
     });

@@ -34,6 +34,7 @@ void SummaryPanel::batchStarted()
 {
     if (!m_sessionOpen) {
         m_session.clear();
+        m_takenBack.clear();
         m_sessionOpen = true;
     }
     m_undoable.clear();
@@ -76,7 +77,7 @@ void SummaryPanel::showSession()
     m_widgets.summary->setToolTip(text);
     // A Tab stop once there is something to read.
     m_widgets.summary->setFocusPolicy(Qt::StrongFocus);
-    m_widgets.showOutputs->setVisible(!m_session.summary().outputs.isEmpty());
+    m_widgets.showOutputs->setVisible(!outputs().isEmpty());
     m_widgets.details->clear();
     m_widgets.details->addItems(m_session.details());
     m_widgets.details->setVisible(m_widgets.details->count() > 0);
@@ -90,6 +91,13 @@ void SummaryPanel::announce()
     if (m_keyboardStart)
         m_widgets.summary->setFocus(Qt::OtherFocusReason);
     m_keyboardStart = false;
+}
+
+QStringList SummaryPanel::outputs() const
+{
+    QStringList left = m_session.summary().outputs;
+    left.removeIf([this](const QString& path) { return m_takenBack.contains(path); });
+    return left;
 }
 
 void SummaryPanel::showNotice(const QString& text)
@@ -131,6 +139,9 @@ void SummaryPanel::undo()
     }
     const UndoResult result = undoOutputs(std::exchange(m_undoable, {}));
     m_widgets.undoButton->hide();
+    for (const QString& path : result.takenBack)
+        m_takenBack.insert(path);
+    m_widgets.showOutputs->setVisible(!outputs().isEmpty());
     showNotice(undoText(result));
 }
 

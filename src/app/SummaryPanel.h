@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 class QAbstractButton;
 class QAction;
@@ -49,6 +51,8 @@ public:
     void setKeyboardStart(bool keyboard) { m_keyboardStart = keyboard; }
 
     const BatchSession& session() const { return m_session; }
+    // The session's outputs that are still the batches' own: not taken back by Undo.
+    QStringList outputs() const;
     // A word in the window on something that needed no dialog (Undo's result, no file
     // manager); empty hides it.
     void showNotice(const QString& text);
@@ -68,6 +72,8 @@ private:
     bool m_keyboardStart = false;
     // The last batch's outputs, file by file, while it can be undone.
     QList<QList<OutputRecord>> m_undoable;
+    // Outputs of this session that Undo took back: Show Outputs no longer shows them.
+    QSet<QString> m_takenBack;
 };
 
 } // namespace ptcdrop

@@ -127,6 +127,7 @@ void undoFile(const QList<OutputRecord>& records, UndoResult& result)
         return;
     for (const Step& step : steps) {
         fs::removeEntry(*step.folder, step.hidden);
+        result.takenBack.append(step.record->path);
         if (step.restored) {
             fs::forgetTrashInfo(trashEntryOf(*step.record));
             ++result.restored;

@@ -16,6 +16,7 @@ struct UndoResult
     qsizetype removed = 0;  // outputs removed that had been written where no file was
     qsizetype restored = 0; // files taken back from the trash to their place
     QStringList kept;       // outputs changed since the batch wrote them: left as they are
+    QStringList takenBack;  // outputs removed, or put back to the files they replaced
     QList<Alert> problems;  // what could not be undone, and why
 };
 

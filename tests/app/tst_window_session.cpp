@@ -388,6 +388,8 @@ void TestWindowSession::undoLastBatch()
     QCOMPARE(QFile::exists(written), changeOutput);
     QCOMPARE(window.notice().contains(QStringLiteral("FRESH.ptc")), changeOutput);
     QVERIFY(window.find<QPushButton>("undoButton")->isHidden());
+    // Show Outputs is there only while an output of the batch is: the one kept.
+    QCOMPARE(window.find<QPushButton>("showOutputsButton")->isHidden(), !changeOutput);
 
     QTest::keyClick(main, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window.notice(), QStringLiteral("There is nothing to undo."));
