@@ -10,7 +10,7 @@
 #include "format/Packing.h"
 #include "format/PathRules.h"
 #include "format/PtcFormat.h"
-#include "engine/PlannedSameBytes.h"
+#include "engine/ExistingBytes.h"
 
 #include <QFile>
 

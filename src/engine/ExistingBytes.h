@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Whether a planned output would leave the file at its name as it is.
+// An output against the file already at its name: whether that file holds its bytes.
 #pragma once
 
 #include "platform/FileSystem.h"

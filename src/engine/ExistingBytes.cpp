@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A dry run's comparison of an output with the file already at its name.
-#include "engine/PlannedSameBytes.h"
+// Comparing an output with the file already at its name, as it is prepared (a dry run too).
+#include "engine/ExistingBytes.h"
 
 #include <algorithm>
 
