@@ -349,7 +349,8 @@ PreparedFile Batch::prepare(qsizetype index, PieceWork& work, bool mayWait)
 {
     PreparationContext context = m_context;
     context.openOutputs = m_schedule.openOutputs(index);
-    // With one job nothing is prepared ahead, and a dry run holds no temporaries. (Not
+    // With one job only small files are prepared ahead, a window's worth at most and on the
+    // committing thread, so nothing needs holding back; a dry run holds no temporaries. (Not
     // `m_pooled`: the pool's threads may be here before it is set.)
     if (m_jobs > 1 && !m_context.dryRun) {
         context.beforeOutput = [this, index, mayWait](qint64 held) {

@@ -10,8 +10,9 @@
 
 namespace ptcdrop {
 
-// With one job, each file is prepared and committed before the next is opened, on the
-// calling thread. With more, a pool of as many threads prepares files ahead (and the pieces
+// With one job, files are prepared and committed on the calling thread, in order; only
+// before a flush that a replace needs are the next small files prepared first, so that one
+// flush covers their outputs too. With more, a pool of as many threads prepares files ahead (and the pieces
 // of one file side by side), while the calling thread commits them and raises their alerts
 // strictly in batch order, so every ordering rule holds as with one job. A file that did not exist
 // when the batch started is opened only after every file before it is committed: an
