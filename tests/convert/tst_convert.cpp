@@ -1531,17 +1531,39 @@ void TestConvert::cancelWithFilesInFlight()
     std::atomic<qsizetype> at{-1};
     std::atomic<bool> aheadInFlight{false};
     std::atomic<qsizetype> cancelledIn{-1};
+    // With jobs, a file after the second one stops in the middle of its reading until the
+    // cancel, and the commit, once past the first file, waits for such a file and cancels:
+    // however the threads' timing goes, a file ahead is in flight at the cancel.
+    std::atomic<qsizetype> midAhead{-1};
+    const auto waitFor = [](const auto& done) {
+        const QDeadlineTimer deadline(120000);
+        while (!done() && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
     harness.conversion.setProgress([&](const BatchProgress& progress) {
         if (progress.step == BatchProgress::Step::FileStarted) {
             at = progress.fileIndex;
+            if (jobs > 1 && progress.fileIndex >= 1 && !cancel &&
+                waitFor([&] { return midAhead > progress.fileIndex; })) {
+                aheadInFlight = true;
+                cancelledIn = midAhead.load();
+                cancel = true;
+            }
+            return;
+        }
+        if (progress.step != BatchProgress::Step::WithinFile || cancel ||
+            progress.bytesDone == 0 || progress.bytesDone == progress.bytesTotal)
+            return;
+        if (jobs > 1) {
+            if (progress.fileIndex >= 2 && midAhead < 0) {
+                midAhead = progress.fileIndex;
+                waitFor([&] { return cancel.load(); });
+            }
             return;
         }
         const qsizetype now = at;
-        if (progress.step != BatchProgress::Step::WithinFile || now < 1 || cancel ||
-            progress.bytesDone == 0 || progress.bytesDone == progress.bytesTotal)
-            return;
-        if (jobs == 1 ? progress.fileIndex == now : progress.fileIndex > now) {
-            aheadInFlight = progress.fileIndex > now;
+        if (now >= 1 && progress.fileIndex == now) {
             cancelledIn = progress.fileIndex;
             cancel = true;
         }
